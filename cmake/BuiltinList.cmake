@@ -1,0 +1,20 @@
+# Turns runtime/builtins.tsv into generated/builtin_list.inc: one line
+#   VELNOR_BUILTIN(0xHASH, "name", subsystem)
+# per builtin. Hashes without a name of their own get the name "-".
+set(_tsv ${CMAKE_SOURCE_DIR}/runtime/builtins.tsv)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_tsv})
+file(STRINGS ${_tsv} _lines)
+set(_out "// Generated from runtime/builtins.tsv; do not edit.\n")
+foreach(_line IN LISTS _lines)
+  if(_line MATCHES "^#" OR _line STREQUAL "")
+    continue()
+  endif()
+  string(REPLACE "\t" ";" _fields "${_line}")
+  list(GET _fields 0 _hash)
+  list(GET _fields 1 _name)
+  list(GET _fields 2 _sub)
+  string(APPEND _out "VELNOR_BUILTIN(0x${_hash}u, \"${_name}\", ${_sub})\n")
+endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/generated/builtin_list.inc.tmp "${_out}")
+file(COPY_FILE ${CMAKE_BINARY_DIR}/generated/builtin_list.inc.tmp
+     ${CMAKE_BINARY_DIR}/generated/builtin_list.inc ONLY_IF_DIFFERENT)

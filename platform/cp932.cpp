@@ -1,0 +1,74 @@
+// CP932 <-> UTF-8 through glibc iconv.
+#include "platform/cp932.h"
+
+#include <iconv.h>
+
+#include <mutex>
+#include <unordered_map>
+
+namespace plat {
+namespace {
+
+// Converts with one iconv descriptor per direction, created on first use.
+// iconv descriptors are not thread-safe, so each direction has its lock.
+struct Converter {
+  iconv_t cd = reinterpret_cast<iconv_t>(-1);
+  std::mutex lock;
+};
+
+bool Convert(Converter& c, const char* to, const char* from, std::string_view in,
+             std::string* out, bool lenient) {
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (c.cd == reinterpret_cast<iconv_t>(-1)) {
+    c.cd = iconv_open(to, from);
+    if (c.cd == reinterpret_cast<iconv_t>(-1)) return false;
+  }
+  iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
+  out->clear();
+  char* src = const_cast<char*>(in.data());
+  size_t src_left = in.size();
+  char buf[1024];
+  while (src_left > 0) {
+    char* dst = buf;
+    size_t dst_left = sizeof buf;
+    size_t r = iconv(c.cd, &src, &src_left, &dst, &dst_left);
+    out->append(buf, static_cast<size_t>(dst - buf));
+    if (r == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      if (!lenient) return false;
+      out->push_back('?');  // skip one undecodable byte
+      ++src;
+      --src_left;
+      iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  return true;
+}
+
+Converter to_utf8, to_cp932;
+
+}  // namespace
+
+std::string Utf8FromCp932(std::string_view cp932) {
+  std::string out;
+  if (!Convert(to_utf8, "UTF-8", "CP932", cp932, &out, true)) return std::string(cp932);
+  return out;
+}
+
+bool Cp932FromUtf8(std::string_view utf8, std::string* out) {
+  return Convert(to_cp932, "CP932", "UTF-8", utf8, out, false);
+}
+
+const char* Cp932Literal(const char* utf8) {
+  static std::mutex lock;
+  static std::unordered_map<const char*, std::string>* cache =
+      new std::unordered_map<const char*, std::string>();  // lives until exit
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = cache->find(utf8);
+  if (it != cache->end()) return it->second.c_str();
+  std::string text;
+  if (!Cp932FromUtf8(utf8, &text)) text = utf8;  // a program text must convert
+  return cache->emplace(utf8, std::move(text)).first->second.c_str();
+}
+
+}  // namespace plat

@@ -1,0 +1,1006 @@
+// The interpreter loop: one switch over the opcode table, executing a slice of
+// one script thread until it yields, switches or asks to leave RunScripts.
+//
+// Bytecode is outside input. Every fetch checks that the instruction and its
+// fixed operands lie inside the code block, variable-length operands are
+// checked against the block's end, jump targets must land inside the block,
+// and pops never reach below the frame's base. A violation is reported as a
+// script error at the instruction and ends the thread.
+#include <cmath>
+#include <cstring>
+
+#include "platform/cp932.h"
+#include "runtime/builtin.h"
+#include "runtime/error.h"
+#include "runtime/object.h"
+#include "runtime/opcodes.h"
+#include "runtime/seams.h"
+#include "runtime/vm.h"
+
+namespace rt {
+namespace {
+
+// Operand sizes by opcode, from the opcode table; 0xFF marks undefined codes.
+struct OperandSizes {
+  uint8_t fixed[kOpcodeLimit];
+  OperandSizes() {
+    std::memset(fixed, 0xFF, sizeof fixed);
+    int n;
+    const OpcodeInfo* t = OpcodeTable(&n);
+    for (int i = 0; i < n; ++i) fixed[t[i].code] = static_cast<uint8_t>(FixedOperandBytes(t[i].form));
+  }
+};
+const OperandSizes g_sizes;
+
+inline uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline int16_t I16(const uint8_t* p) { return static_cast<int16_t>(U16(p)); }
+inline uint32_t U32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+inline int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+inline float F32(const uint8_t* p) {
+  uint32_t u = U32(p);
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+inline void PutI16(uint8_t* p, int16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+}
+
+// Wrapping int arithmetic without undefined behaviour.
+inline int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+inline int32_t WrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+inline int32_t Shl(int32_t a, int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(a) << (static_cast<uint32_t>(n) & 31)); }
+inline int32_t Sar(int32_t a, int32_t n) { return a >> (static_cast<uint32_t>(n) & 31); }
+
+int32_t IntDiv(int32_t u, int32_t t) {
+  if (t == 0) return WrapMul(u, 10000);
+  if (t == -1) return WrapSub(0, u);  // INT_MIN / -1 stays INT_MIN
+  return u / t;
+}
+int32_t IntMod(int32_t u, int32_t t) {
+  if (t == 0 || t == -1) return 0;
+  return u % t;
+}
+float FloatDiv(float u, float t) { return t == 0.0f ? u / 0.00001f : u / t; }
+
+// Numeric views of a cell for arithmetic. Ints and floats use their payload;
+// references (never produced by well-formed code here) read as 0.
+inline int32_t AsInt(const Cell& c) { return IsRefKind(c.kind) ? 0 : c.i; }
+inline float AsFloat(const Cell& c) {
+  if (c.kind == kFloat) return c.f;
+  if (c.kind == kInt) return static_cast<float>(c.i);
+  return 0.0f;
+}
+inline const char* AsText(const Cell& c) { return c.kind == kString && c.s ? c.s->text : ""; }
+
+Str* ConcatText(const char* a, const char* b) {
+  size_t la = std::strlen(a), lb = std::strlen(b);
+  Str* s = NewStrBytes(a, la + lb);
+  std::memcpy(s->text + la, b, lb);
+  s->text[la + lb] = '\0';
+  return s;
+}
+
+// Replaces a cell's value, releasing what it referred to.
+inline void SetInt(Cell& c, int32_t v) {
+  if (IsRefKind(c.kind)) ReleaseCell(c);
+  c.kind = kInt;
+  c.i = v;
+}
+inline void SetFloat(Cell& c, float v) {
+  if (IsRefKind(c.kind)) ReleaseCell(c);
+  c.kind = kFloat;
+  c.f = v;
+}
+
+// The state of one executing slice: the thread, its current frame and the
+// code block the frame runs in.
+struct Exec {
+  Thread* t;
+  Frame* f;
+  uint8_t* op_start;  // the instruction being executed (for fault reports)
+};
+
+// --- faults ---
+
+void Fault(Exec& x, const char* what) {
+  x.f->ip = x.op_start;
+  BytecodeFault(what);
+}
+
+// True when the frame holds at least n cells above its base.
+inline bool Need(Exec& x, int n) {
+  if (x.f->top - x.f->base >= n) return true;
+  Fault(x, "stack underflow");
+  return false;
+}
+
+// Jump relative to the byte after the operand; false (after a fault) when
+// the target lies outside the block.
+inline bool Jump(Exec& x, int32_t offset) {
+  const uint8_t* b = x.f->code->bytes;
+  int64_t target = static_cast<int64_t>(x.f->ip - b) + offset;
+  if (target < 0 || target > static_cast<int64_t>(x.f->code->size)) {
+    Fault(x, "jump target outside the object");
+    return false;
+  }
+  x.f->ip = const_cast<uint8_t*>(b) + target;
+  return true;
+}
+
+// The address a relative offset names, or null (after a fault) when outside.
+inline uint8_t* Target(Exec& x, int32_t offset) {
+  uint8_t* b = x.f->code->bytes;
+  int64_t target = static_cast<int64_t>(x.f->ip - b) + offset;
+  if (target < 0 || target > static_cast<int64_t>(x.f->code->size)) {
+    Fault(x, "jump target outside the object");
+    return nullptr;
+  }
+  return b + target;
+}
+
+inline Cell& Top(Exec& x) { return x.t->stack[x.f->top - 1]; }
+inline Cell& Under(Exec& x) { return x.t->stack[x.f->top - 2]; }
+inline void Drop(Exec& x) {
+  Cell& c = x.t->stack[--x.f->top];
+  if (IsRefKind(c.kind)) ReleaseCell(c);
+}
+
+// --- two-operand operations ---
+
+void BinaryInt(Exec& x, uint16_t op) {
+  Cell& u = Under(x);
+  int32_t a = AsInt(u), b = AsInt(Top(x));
+  int32_t r = 0;
+  switch (op) {
+    case OP_mul_i: r = WrapMul(a, b); break;
+    case OP_div_i: r = IntDiv(a, b); break;
+    case OP_mod_i: r = IntMod(a, b); break;
+    case OP_add_i: r = WrapAdd(a, b); break;
+    case OP_sub_i: r = WrapSub(a, b); break;
+    case OP_shr_i: r = Sar(a, b); break;
+    case OP_shl_i: r = Shl(a, b); break;
+    case OP_le_i: r = a <= b; break;
+    case OP_lt_i: r = a < b; break;
+    case OP_ge_i: r = a >= b ? -1 : 0; break;
+    case OP_gt_i: r = a > b; break;
+    case OP_eq_i: r = a == b; break;
+    case OP_ne_i: r = a != b; break;
+    case OP_xor_i: r = a ^ b; break;
+    case OP_land: r = (a != 0 && b != 0); break;
+    case OP_lor: r = (a != 0 || b != 0); break;
+    case OP_and_i: r = a & b; break;
+    case OP_or_i: r = a | b; break;
+  }
+  Drop(x);
+  SetInt(u, r);
+}
+
+void BinaryFloat(Exec& x, uint16_t op) {
+  Cell& u = Under(x);
+  float a = AsFloat(u), b = AsFloat(Top(x));
+  Drop(x);
+  switch (op) {
+    case OP_mul_f: SetFloat(u, a * b); break;
+    case OP_div_f: SetFloat(u, FloatDiv(a, b)); break;
+    case OP_add_f: SetFloat(u, a + b); break;
+    case OP_sub_f: SetFloat(u, a - b); break;
+    case OP_le_f: SetInt(u, a <= b); break;
+    case OP_lt_f: SetInt(u, a < b ? -1 : 0); break;
+    case OP_ge_f: SetInt(u, a >= b ? -1 : 0); break;
+    case OP_gt_f: SetInt(u, a > b); break;
+    case OP_eq_f: SetInt(u, a == b); break;
+    case OP_ne_f: SetInt(u, a != b); break;
+  }
+}
+
+void BinaryString(Exec& x, uint16_t op) {
+  Cell& u = Under(x);
+  Cell& t = Top(x);
+  if (op == OP_add_s) {
+    Str* joined = ConcatText(AsText(u), AsText(t));
+    Drop(x);
+    ReleaseCell(u);
+    u.kind = kString;
+    u.s = joined;
+    return;
+  }
+  int c = CompareText(AsText(u), AsText(t));
+  int32_t r = 0;
+  switch (op) {
+    case OP_le_s: r = c <= 0; break;
+    case OP_lt_s: r = c < 0; break;
+    case OP_ge_s: r = c >= 0; break;
+    case OP_gt_s: r = c > 0; break;
+    case OP_eq_s: r = c == 0; break;
+    case OP_ne_s: r = c != 0; break;
+  }
+  Drop(x);
+  SetInt(u, r);
+}
+
+void BinaryIdentity(Exec& x, uint16_t op) {
+  Cell& u = Under(x);
+  Cell& t = Top(x);
+  bool same = IsRefKind(u.kind) && IsRefKind(t.kind) ? u.a == t.a : u.i == t.i;
+  bool want_same = op <= OP_eq_sa;
+  Drop(x);
+  SetInt(u, same == want_same);
+}
+
+// --- variables ---
+
+// Finds the variable an instruction names, creating it with its default value
+// when it does not exist. kind is the kind to create.
+Cell* FindOrCreate(Exec& x, uint32_t hash, int scope, int kind, int16_t* hint) {
+  if (scope == kLocal) {
+    int32_t idx = x.f->base + *hint;
+    if (idx < 0 || idx >= x.f->top) {
+      Fault(x, "local variable slot outside the frame");
+      return nullptr;
+    }
+    return &x.t->stack[idx];
+  }
+  if (scope > kLocal) {
+    Fault(x, "bad variable scope");
+    return nullptr;
+  }
+  Cell* v = FindVariable(hash, scope, hint);
+  if (v) return v;
+  Cell c;
+  c.hash = hash;
+  c.kind = static_cast<int16_t>(kind);
+  c.scope = static_cast<int16_t>(scope);
+  c.s = nullptr;
+  MakeDefault(c);
+  return StoreVariable(c, hint);
+}
+
+// The hint slot of a variable instruction (operand bytes 6..7), written in place.
+struct HintSlot {
+  uint8_t* p;
+  int16_t v;
+  explicit HintSlot(uint8_t* at) : p(at), v(I16(at)) {}
+  ~HintSlot() { PutI16(p, v); }
+};
+
+void KindError() {
+  ScriptError(SJ("発見した変数のタイプが違うエラー\nスタックに積まれて居ないのに参照したんではないか？"));
+}
+
+// Increment and unary modes of 0x802 / 0x837 on an int or float slot.
+template <typename T>
+T StepValue(T v, int inc, bool* pre, bool* changed) {
+  *changed = inc >= 1 && inc <= 4;
+  *pre = inc == 1 || inc == 2;
+  if (inc == 1 || inc == 3) return v + static_cast<T>(1);
+  if (inc == 2 || inc == 4) return v - static_cast<T>(1);
+  return v;
+}
+
+void PushNumber(Exec& x, const Cell& src, int unary) {
+  Cell* c = PushSlot();
+  x.f = CurFrame();
+  *c = src;
+  c->hash = 0;
+  c->scope = kLocal;
+  if (c->kind == kInt) {
+    if (unary == 1) c->i = WrapSub(0, c->i);
+    else if (unary == 2) c->i = c->i == 0;
+    else if (unary == 3) c->i = ~c->i;
+  } else if (c->kind == kFloat) {
+    if (unary == 1) c->f = -c->f;
+  }
+}
+
+// Reads int/float value v (a variable cell or array slot) with the modes.
+void LoadScalar(Exec& x, int32_t* slot, bool is_float, int inc, int unary) {
+  bool pre, changed;
+  Cell out = IntCell(0);
+  if (is_float) {
+    float old;
+    std::memcpy(&old, slot, 4);
+    float nv = StepValue(old, inc, &pre, &changed);
+    if (changed) std::memcpy(slot, &nv, 4);
+    out = FloatCell(pre ? nv : old);
+  } else {
+    int32_t old = *slot;
+    int32_t nv = inc == 1 || inc == 3 ? WrapAdd(old, 1) : inc == 2 || inc == 4 ? WrapSub(old, 1) : old;
+    StepValue(0, inc, &pre, &changed);
+    if (changed) *slot = nv;
+    out = IntCell(pre ? nv : old);
+  }
+  PushNumber(x, out, unary);
+}
+
+void OpLoad(Exec& x, const uint8_t* o) {
+  uint16_t flags = U16(o);
+  uint32_t hash = U32(o + 2);
+  HintSlot hint(const_cast<uint8_t*>(o + 6));
+  int kind = FlagKind(flags), scope = FlagScope(flags);
+  Cell* v = FindOrCreate(x, hash, scope, kind, &hint.v);
+  if (!v) return;
+  if (v->kind != kind && !(kind == kFloat && v->kind == kInt)) {
+    KindError();
+    v = FindOrCreate(x, hash, scope, kind, &hint.v);
+    if (!v) return;
+  }
+  if (v->kind == kInt || v->kind == kFloat) {
+    // A float request on a stored int uses the payload unchanged.
+    LoadScalar(x, &v->i, kind == kFloat && v->kind == kFloat, FlagIncMode(flags), FlagUnary(flags));
+    if (kind == kFloat) Top(x).kind = kFloat;
+    return;
+  }
+  Cell c = *v;
+  RetainCell(c);
+  c.hash = 0;
+  c.scope = kLocal;
+  PushCell(c);
+  x.f = CurFrame();
+}
+
+// Pops n indices (innermost on top) into idx[0..n) with idx[0] outermost.
+bool PopIndices(Exec& x, int n, int32_t* idx) {
+  if (n < 1) {
+    Fault(x, "array access without indices");
+    return false;
+  }
+  if (!Need(x, n)) return false;
+  for (int k = n - 1; k >= 0; --k) {
+    idx[k] = AsInt(Top(x));
+    Drop(x);
+  }
+  return true;
+}
+
+// The array an element instruction names, with the checks of the machine;
+// null after an error that leaves nothing to operate on.
+Arr* ElementArray(Exec& x, uint16_t flags, uint32_t hash, int16_t* hint) {
+  int akind = FlagKind(flags) + 3;
+  if (akind > kStringArray) {
+    Fault(x, "bad array kind");
+    return nullptr;
+  }
+  int scope = FlagScope(flags);
+  if (scope > kLocal) {
+    Fault(x, "bad variable scope");
+    return nullptr;
+  }
+  Cell* v = scope == kLocal ? FindOrCreate(x, hash, scope, akind, hint) : FindVariable(hash, scope, hint);
+  if (!v && scope != kLocal) {
+    ScriptError(SJ("Array : イニシャライズされていない配列を参照しました"));
+    v = FindOrCreate(x, hash, scope, akind, hint);
+  }
+  if (!v) return nullptr;
+  if (v->kind != akind) {
+    KindError();
+    return nullptr;
+  }
+  if (v->a->dim_a == 0) {
+    ScriptError(SJ("配列が初期化されていません。"));
+    return nullptr;
+  }
+  return v->a;
+}
+
+void OpLoadElement(Exec& x, const uint8_t* o) {
+  uint16_t flags = U16(o);
+  HintSlot hint(const_cast<uint8_t*>(o + 6));
+  int32_t idx[3];
+  if (!PopIndices(x, FlagIndices(flags), idx)) return;
+  Arr* a = ElementArray(x, flags, U32(o + 2), &hint.v);
+  if (!a) {
+    // Nothing to read: the element's default value stands in.
+    if (x.t->state >= 0) {
+      if (FlagKind(flags) == kString) PushString("");
+      else if (FlagKind(flags) == kFloat) PushFloat(0.0f);
+      else PushInt(0);
+    }
+    x.f = CurFrame();
+    return;
+  }
+  int32_t e = ArrayIndex(a, FlagIndices(flags), idx);
+  if (a->kind == kStringArray) {
+    Retain(a->strs[e]);
+    PushStr(a->strs[e]);
+    x.f = CurFrame();
+    return;
+  }
+  LoadScalar(x, &a->ints[e], a->kind == kFloatArray, FlagIncMode(flags), FlagUnary(flags));
+}
+
+// Assignment to a variable (0x1b0..0x200, and the popping forms).
+void OpAssign(Exec& x, uint16_t op, const uint8_t* o) {
+  bool pop = op >= 0x210;
+  uint16_t base_op = pop ? static_cast<uint16_t>(op - 0x60) : op;
+  uint16_t flags = U16(o);
+  uint32_t hash = U32(o + 2);
+  HintSlot hint(const_cast<uint8_t*>(o + 6));
+  int scope = FlagScope(flags);
+  if (scope > kLocal) return Fault(x, "bad variable scope");
+  Cell& t = Top(x);
+  switch (base_op) {
+    case OP_set_i:
+      if (t.kind == kFloat) SetInt(t, static_cast<int32_t>(t.f));
+      break;
+    case OP_set_f:
+      if (t.kind == kInt) SetFloat(t, static_cast<float>(t.i));
+      break;
+    case OP_set_s: case OP_set_ia: case OP_set_fa: case OP_set_sa:
+      break;
+    default: {
+      // Compound: the variable's old value with T, into T's payload.
+      int create_kind = base_op == OP_addset_s ? static_cast<int>(kString) : t.kind;
+      if (IsArrayKind(create_kind)) create_kind = kInt;
+      Cell* v = FindOrCreate(x, hash, scope, create_kind, &hint.v);
+      if (!v) return;
+      Cell& top = Top(x);
+      if (base_op == OP_addset_s) {
+        Str* old = v->kind == kString ? v->s : nullptr;
+        Str* joined = NewStr(old ? old->text : "");
+        Str* add = NewStr(AsText(top));
+        Str* both = NewStrConcat(joined, add);
+        Release(joined);
+        Release(add);
+        ReleaseCell(top);
+        top.kind = kString;
+        top.s = both;
+        break;
+      }
+      int32_t vi = AsInt(*v);
+      float vf;
+      std::memcpy(&vf, &vi, 4);  // a float form on a stored int uses its payload
+      int32_t ti = AsInt(top);
+      float tf = AsFloat(top);
+      int32_t ri = 0;
+      float rf = 0;
+      bool is_float = false;
+      switch (base_op) {
+        case OP_mulset_i: ri = WrapMul(vi, ti); break;
+        case OP_mulset_f: rf = vf * tf; is_float = true; break;
+        case OP_divset_i: ri = IntDiv(vi, ti); break;
+        case OP_divset_f: rf = FloatDiv(vf, tf); is_float = true; break;
+        case OP_modset_i: ri = ti == 0 ? 0 : IntMod(vi, ti); if (ti == 0) { SetInt(top, 0); goto done_no_store; } break;
+        case OP_addset_i: ri = WrapAdd(vi, ti); break;
+        case OP_addset_f: rf = vf + tf; is_float = true; break;
+        case OP_subset_i: ri = WrapSub(vi, ti); break;
+        case OP_subset_f: rf = vf - tf; is_float = true; break;
+        case OP_shlset_i: ri = Shl(vi, ti); break;
+        case OP_shrset_i: ri = Sar(vi, ti); break;
+        case OP_andset_i: ri = vi & ti; break;
+        case OP_xorset_i: ri = vi ^ ti; break;
+        case OP_orset_i: ri = vi | ti; break;
+        default: return Fault(x, "undefined assignment");
+      }
+      // T keeps its kind and takes the result's bits.
+      if (IsRefKind(top.kind)) ReleaseCell(top);
+      if (is_float) std::memcpy(&top.i, &rf, 4);
+      else top.i = ri;
+      break;
+    }
+  }
+  {
+    Cell& top = Top(x);
+    top.hash = hash;
+    top.scope = static_cast<int16_t>(scope);
+    if (scope == kLocal) {
+      int32_t idx = x.f->base + hint.v;
+      if (idx < 0 || idx >= x.f->top - 1) return Fault(x, "local variable slot outside the frame");
+      Cell& dst = x.t->stack[idx];
+      Cell src = top;
+      if (!pop) RetainCell(src);
+      ReleaseCell(dst);
+      dst = src;
+    } else {
+      Cell src = top;
+      if (!pop) RetainCell(src);
+      StoreVariable(src, &hint.v);
+    }
+    if (pop) --x.f->top;  // the reference moved into the variable
+    else { top.hash = 0; top.scope = kLocal; }
+    return;
+  }
+done_no_store:
+  if (pop) Drop(x);
+}
+
+// Assignment to an array element (0x270..0x2c0, and the popping forms).
+void OpAssignElement(Exec& x, uint16_t op, const uint8_t* o) {
+  bool pop = op >= 0x2d0;
+  uint16_t base_op = pop ? static_cast<uint16_t>(op - 0x60) : op;
+  uint16_t flags = U16(o);
+  HintSlot hint(const_cast<uint8_t*>(o + 6));
+  int32_t idx[3];
+  if (!PopIndices(x, FlagIndices(flags), idx)) return;
+  if (!Need(x, 1)) return;
+  Arr* a = ElementArray(x, flags, U32(o + 2), &hint.v);
+  x.f = CurFrame();
+  if (x.t->state < 0) return;
+  if (!a) {
+    if (pop) Drop(x);
+    return;
+  }
+  bool string_op = base_op == OP_eset_s || base_op == OP_eaddset_s;
+  if (string_op != (a->kind == kStringArray)) return Fault(x, "element operation does not fit the array kind");
+  int32_t e = ArrayIndex(a, FlagIndices(flags), idx);
+  Cell& t = Top(x);
+  if (string_op) {
+    Str* s;
+    if (base_op == OP_eset_s) {
+      s = t.kind == kString ? t.s : nullptr;
+      if (s) Retain(s);
+      else s = EmptyStr();
+      Release(a->strs[e]);
+      a->strs[e] = s;
+    } else {
+      Str* add = NewStr(AsText(t));
+      s = NewStrConcat(a->strs[e], add);
+      Release(add);
+      Release(a->strs[e]);
+      a->strs[e] = s;
+      Retain(s);
+      ReleaseCell(t);
+      t.kind = kString;
+      t.s = s;
+    }
+  } else {
+    int32_t& ei = a->ints[e];
+    float ef;
+    std::memcpy(&ef, &ei, 4);
+    int32_t ti = AsInt(t);
+    float tf = AsFloat(t);
+    auto put_f = [&](float v) { std::memcpy(&ei, &v, 4); };
+    switch (base_op) {
+      case OP_eset_i: case OP_eset_f: ei = t.i; break;  // the payload unchanged
+      case OP_emulset_i: ei = WrapMul(ei, ti); SetInt(t, ei); break;
+      case OP_emulset_f: put_f(ef * tf); break;
+      case OP_edivset_i: ei = ti == 0 ? WrapMul(ei, 10000) : IntDiv(ei, ti); break;
+      case OP_edivset_f: put_f(tf == 0.0f ? ef * 10000.0f : ef / tf); break;
+      case OP_emodset_i: ei = ti == 0 ? 0 : IntMod(ei, ti); break;
+      case OP_eaddset_i: ei = WrapAdd(ei, ti); break;
+      case OP_eaddset_f: put_f(ef + tf); break;
+      case OP_esubset_i: ei = WrapSub(ei, ti); break;
+      case OP_esubset_f: put_f(ef - tf); break;
+      case OP_eshlset_i: ei = Shl(ei, ti); break;
+      case OP_eshrset_i: ei = Sar(ei, ti); break;
+      case OP_eandset_i: ei &= ti; break;
+      case OP_exorset_i: ei ^= ti; break;
+      case OP_eorset_i: ei |= ti; break;
+      default: return Fault(x, "undefined element assignment");
+    }
+  }
+  if (pop) Drop(x);
+}
+
+// --- calls ---
+
+// Call cache: the instruction's 32-bit slot holds an index + 1 into this
+// table. An entry is trusted only when it was made for this hash, from this
+// code block, and no object was reloaded since.
+struct CallTarget {
+  uint32_t hash;
+  const CodeBlock* caller;
+  CodeAddr target;
+  uint32_t epoch;
+};
+std::vector<CallTarget> g_call_targets;
+
+bool ResolveCall(Exec& x, uint8_t* cache_slot, uint32_t hash, CodeAddr* out) {
+  uint32_t slot = U32(cache_slot);
+  if (slot != 0 && slot <= g_call_targets.size()) {
+    const CallTarget& c = g_call_targets[slot - 1];
+    if (c.hash == hash && c.caller == x.f->code && c.epoch == CodeEpoch()) {
+      *out = c.target;
+      return true;
+    }
+  }
+  *out = FindFunction(hash);
+  if (g_call_targets.size() < 0x7FFFFFFF) {
+    g_call_targets.push_back({hash, x.f->code, *out, CodeEpoch()});
+    uint32_t v = static_cast<uint32_t>(g_call_targets.size());
+    for (int i = 0; i < 4; ++i) cache_slot[i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  return true;
+}
+
+void OpCall(Exec& x, bool discard, const uint8_t* o) {
+  uint32_t hash = U32(o);
+  uint16_t argc = U16(o + 8);
+  if (!Need(x, argc)) return;
+  x.f->discard = discard;
+  CodeAddr target;
+  ResolveCall(x, const_cast<uint8_t*>(o + 4), hash, &target);
+  x.f = CurFrame();
+  if (target.offset >= target.code->size) return Fault(x, "call target outside the object");
+  PushInt(argc);
+  Frame* callee = OpenFrame(x.t);
+  Frame* caller = &x.t->frames[x.t->depth - 1];
+  caller->top -= argc + 1;
+  SetFrameCode(callee, target);
+  x.f = callee;
+}
+
+void OpArgs(Exec& x, const uint8_t* o) {
+  uint16_t n = U16(o);
+  const uint8_t* kinds = o + 2;
+  if (static_cast<uint32_t>(kinds + n - x.f->code->bytes) > x.f->code->size) return Fault(x, "truncated instruction");
+  x.f->ip += n;
+  int32_t argc_idx = x.f->base - 1;
+  int32_t argc = argc_idx >= 1 && x.t->stack[argc_idx].kind == kInt ? x.t->stack[argc_idx].i : 0;
+  if (argc < n) {
+    ScriptError(SJ("関数のパラメータが不足しています。"));
+    for (int k = n - 1; k >= 0; --k) {
+      Cell* c = PushSlot();
+      *c = IntCell(0);
+      c->kind = static_cast<int16_t>(kinds[k] <= kStringArray ? kinds[k] : 0);
+      MakeDefault(*c);
+    }
+    PushInt(n);
+    x.f = CurFrame();
+    x.f->base = x.f->top;
+    return;
+  }
+  for (int i = 1; i <= n; ++i) {
+    int32_t at = x.f->base - 1 - i;
+    if (at < 1) break;
+    if (x.t->stack[at].kind != kinds[i - 1])
+      ScriptError(SJ("関数のパラメータが(%d個中、%d番目)間違っています。"), n, i);
+  }
+}
+
+void OpLocals(Exec& x, const uint8_t* o) {
+  uint16_t n = U16(o);
+  const uint8_t* kinds = o + 2;
+  if (static_cast<uint32_t>(kinds + n - x.f->code->bytes) > x.f->code->size) return Fault(x, "truncated instruction");
+  x.f->ip += n;
+  for (int k = 0; k < n; ++k) {
+    Cell* c = PushSlot();
+    *c = IntCell(0);
+    c->kind = static_cast<int16_t>(kinds[k] <= kStringArray ? kinds[k] : 0);
+    MakeDefault(*c);
+  }
+  x.f = CurFrame();
+}
+
+}  // namespace
+
+// Return (0x82b), also used when a frame has no instruction pointer.
+void DoReturn(Thread* t) {
+  for (;;) {
+    Frame* f = &t->frames[t->depth];
+    if (f->return_redirect) {
+      f->ip = f->return_redirect;
+      f->return_redirect = nullptr;
+      return;
+    }
+    if (t->depth == 0) {
+      if (t->state == 0) t->state = 1;
+      else if (t->state == 2) t->state = 3;
+      else if (t->state == 4) t->state = -1;
+      if ((t->state == 1 || t->state == 3) && f->ip) f->ip -= 2;
+      g_vm.slice = kSliceSwitch;
+      return;
+    }
+    int32_t a = f->top;
+    Frame* caller = &t->frames[t->depth - 1];
+    int32_t i = caller->top;
+    --t->depth;
+    if (!caller->discard) {
+      Cell result = a - 1 >= i ? t->stack[a - 1] : IntCell(0);
+      for (int32_t k = a - 2; k >= i; --k) ReleaseCell(t->stack[k]);
+      t->stack[i] = result;
+      caller->top = i + 1;
+    } else {
+      for (int32_t k = a - 1; k >= i; --k) ReleaseCell(t->stack[k]);
+      caller->top = i;
+    }
+    if (caller->ip) return;
+  }
+}
+
+namespace {
+
+void OpSwitchCompare(Exec& x, uint16_t op, int32_t offset) {
+  if (!Need(x, 1)) return;
+  Cell* v = FindVariable(0x11F91FD3u, kThreadScope, nullptr);
+  Cell& t = Top(x);
+  int c;
+  if (t.kind == kString) c = CompareText(AsText(t), v ? AsText(*v) : "");
+  else if (t.kind == kFloat) {
+    float a = t.f, b = v ? AsFloat(*v) : 0.0f;
+    c = a < b ? -1 : a > b ? 1 : 0;
+  } else {
+    int32_t a = AsInt(t), b = v ? AsInt(*v) : 0;
+    c = a < b ? -1 : a > b ? 1 : 0;
+  }
+  bool match = false;
+  switch (op) {
+    case OP_case_eq: match = c == 0; break;
+    case OP_case_gt: match = c > 0; break;
+    case OP_case_lt: match = c < 0; break;
+    case OP_case_le: match = c <= 0; break;
+    case OP_case_ge: match = c >= 0; break;
+  }
+  if (!match) Jump(x, offset);
+}
+
+void OpSwitch(Exec& x, int32_t offset) {
+  if (!Need(x, 1)) return;
+  Cell src = Top(x);
+  src.hash = 0x11F91FD3u;
+  src.scope = kThreadScope;
+  --x.f->top;  // the reference moves into the switch value
+  Cell* v = FindVariable(src.hash, kThreadScope, nullptr);
+  if (v) {
+    ReleaseCell(*v);
+    *v = src;
+  } else {
+    AppendVariable(&x.t->vars, src);
+  }
+  Jump(x, offset);
+}
+
+// Target instructions: set the target; when the latch is already set, jump.
+void OpTarget(Exec& x, uint16_t op, int32_t offset) {
+  uint8_t* target = Target(x, offset);
+  if (!target) return;
+  auto arm = [&](uint8_t** slot, int latch) {
+    *slot = target;
+    if (x.t->latch[latch]) {
+      x.f->ip = target;
+      *slot = nullptr;
+      x.f->wait_deadline = 0;
+      x.f->wait_frame = 0;
+      x.t->latch[latch] = 0;
+      return true;
+    }
+    return false;
+  };
+  switch (op) {
+    case OP_on_decide: arm(&x.f->decide_target, kLatchDecide); break;
+    case OP_on_skip: arm(&x.f->skip_target, kLatchSkip); break;
+    case OP_on_cancel: arm(&x.f->cancel_target, kLatchCancel); break;
+    case OP_on_any:
+      x.f->decide_target = x.f->skip_target = x.f->cancel_target = target;
+      if (!arm(&x.f->decide_target, kLatchDecide) && !arm(&x.f->skip_target, kLatchSkip))
+        arm(&x.f->cancel_target, kLatchCancel);
+      break;
+  }
+}
+
+void OpTakeDeferred(Exec& x) {
+  for (int d = x.t->depth; d >= 0; --d) {
+    Frame& fr = x.t->frames[d];
+    if (fr.deferred_target && fr.ip && fr.deferred_target > fr.ip) {
+      fr.ip = fr.deferred_target;
+      fr.deferred_target = nullptr;
+      fr.wait_deadline = 0;
+      fr.wait_frame = 0;
+      return;
+    }
+  }
+}
+
+void OpJumpTable(Exec& x, const uint8_t* o) {
+  uint16_t n = U16(o);
+  const uint8_t* entries = o + 2;
+  if (n == 0 || static_cast<uint32_t>(entries + 4 * n - x.f->code->bytes) > x.f->code->size)
+    return Fault(x, "truncated jump table");
+  if (!Need(x, 1)) return;
+  int32_t i = AsInt(Top(x));
+  Drop(x);
+  if (i < 0 || i >= n) i = n - 1;
+  const uint8_t* entry = entries + 4 * i;
+  x.f->ip = const_cast<uint8_t*>(entry + 4);
+  Jump(x, I32(entry));
+}
+
+bool CheckBytes(Exec& x, const uint8_t* p, uint32_t n) {
+  if (static_cast<uint64_t>(p - x.f->code->bytes) + n > x.f->code->size) {
+    Fault(x, "truncated instruction");
+    return false;
+  }
+  return true;
+}
+
+void OpPushString(Exec& x, const uint8_t* o) {
+  int16_t n = I16(o);
+  if (n < 0) return Fault(x, "bad string length");
+  if (!CheckBytes(x, o + 2, static_cast<uint32_t>(n))) return;
+  x.f->ip += n;
+  // n counts the terminating zero; a text without it is cut to n - 1 bytes.
+  size_t len = n == 0 ? 0 : static_cast<size_t>(n - 1);
+  Str* s = NewStrBytes(reinterpret_cast<const char*>(o + 2), len);
+  PushStr(s);
+  x.f = CurFrame();
+}
+
+void OpLine(Exec& x, uint16_t line) {
+  x.f->line = line;
+  if (g_seams.mark_line) g_seams.mark_line(x.t, x.f);
+  if (g_seams.debugger_line) g_seams.debugger_line(line);
+}
+
+}  // namespace
+
+void ExecuteSlice(Thread* t) {
+  g_vm.cur = t;
+  g_vm.slice = kSliceRun;
+  if (!t->frames[t->depth].ip) DoReturn(t);
+  Exec x{t, CurFrame(), nullptr};
+  while (g_vm.slice == kSliceRun) {
+    x.f = &t->frames[t->depth];
+    uint8_t* ip = x.f->ip;
+    if (!ip) {
+      DoReturn(t);
+      continue;
+    }
+    const uint8_t* end = x.f->code->bytes + x.f->code->size;
+    x.op_start = ip;
+    if (end - ip < 2) {
+      Fault(x, "ran past the end of the code");
+      break;
+    }
+    uint16_t op = U16(ip);
+    const uint8_t* o = ip + 2;
+    uint8_t fixed = op < kOpcodeLimit ? g_sizes.fixed[op] : 0xFF;
+    if (fixed == 0xFF) {
+      x.f->ip = ip + 2;
+      ScriptError(SJ("コード[%04X]は定義されていません"), op);
+      continue;
+    }
+    if (end - o < fixed) {
+      Fault(x, "truncated instruction");
+      break;
+    }
+    x.f->ip = const_cast<uint8_t*>(o) + fixed;
+    switch (op) {
+      case OP_add_i:
+        if (!Need(x, 2)) break;
+        if ((Top(x).kind | Under(x).kind) == kInt) {
+          Under(x).i = WrapAdd(Under(x).i, Top(x).i);
+          --x.f->top;
+        } else {
+          BinaryInt(x, op);
+        }
+        break;
+      case OP_sub_i: case OP_lt_i: case OP_le_i: case OP_gt_i: case OP_ge_i: case OP_eq_i: case OP_ne_i:
+      case OP_mul_i: case OP_div_i: case OP_mod_i: case OP_shr_i: case OP_shl_i: case OP_xor_i:
+      case OP_land: case OP_lor: case OP_and_i: case OP_or_i:
+        if (Need(x, 2)) BinaryInt(x, op);
+        break;
+      case OP_mul_f: case OP_div_f: case OP_add_f: case OP_sub_f: case OP_le_f: case OP_lt_f:
+      case OP_ge_f: case OP_gt_f: case OP_eq_f: case OP_ne_f:
+        if (Need(x, 2)) BinaryFloat(x, op);
+        break;
+      case OP_add_s: case OP_le_s: case OP_lt_s: case OP_ge_s: case OP_gt_s: case OP_eq_s: case OP_ne_s:
+        if (Need(x, 2)) BinaryString(x, op);
+        break;
+      case OP_eq_ia: case OP_eq_fa: case OP_eq_sa: case OP_ne_ia: case OP_ne_fa: case OP_ne_sa:
+        if (Need(x, 2)) BinaryIdentity(x, op);
+        break;
+      case OP_lnot:
+        if (Need(x, 1)) SetInt(Top(x), !IsRefKind(Top(x).kind) && Top(x).i == 0);
+        break;
+      case OP_bnot:
+        if (Need(x, 1)) SetInt(Top(x), ~AsInt(Top(x)));
+        break;
+      case OP_neg_i:
+        if (Need(x, 1)) SetInt(Top(x), WrapSub(0, AsInt(Top(x))));
+        break;
+      case OP_neg_f:
+        if (Need(x, 1)) SetFloat(Top(x), -AsFloat(Top(x)));
+        break;
+      case OP_nop191: case OP_nop1a8: case OP_nop1a9:
+        break;
+      case OP_f2i:
+        if (Need(x, 1) && Top(x).kind == kFloat) SetInt(Top(x), static_cast<int32_t>(Top(x).f));
+        break;
+      case OP_i2f:
+        if (Need(x, 1) && Top(x).kind == kInt) SetFloat(Top(x), static_cast<float>(Top(x).i));
+        break;
+      case OP_push_i:
+        PushInt(I32(o));
+        break;
+      case OP_push_f:
+        PushFloat(F32(o));
+        break;
+      case OP_push_s:
+        OpPushString(x, o);
+        break;
+      case OP_load:
+        OpLoad(x, o);
+        break;
+      case OP_load_elem:
+        OpLoadElement(x, o);
+        break;
+      case OP_call: case OP_callp:
+        OpCall(x, op == OP_callp, o);
+        break;
+      case OP_locals:
+        OpLocals(x, o);
+        break;
+      case OP_args:
+        OpArgs(x, o);
+        break;
+      case OP_ret:
+        DoReturn(t);
+        break;
+      case OP_jmp:
+        Jump(x, I32(o));
+        break;
+      case OP_jt: case OP_jf: {
+        if (!Need(x, 1)) break;
+        bool truth = CellTruth(Top(x));
+        Drop(x);
+        if (truth == (op == OP_jt)) Jump(x, I32(o));
+        break;
+      }
+      case OP_pop:
+        if (Need(x, 1)) Drop(x);
+        break;
+      case OP_switch:
+        OpSwitch(x, I32(o));
+        break;
+      case OP_case_eq: case OP_case_gt: case OP_case_lt: case OP_case_le: case OP_case_ge:
+        OpSwitchCompare(x, op, I32(o));
+        break;
+      case OP_bcall: case OP_bcallp:
+        if (Need(x, U16(o + 4))) CallBuiltin(op == OP_bcallp);
+        break;
+      case OP_line:
+        OpLine(x, U16(o));
+        break;
+      case OP_on_decide: case OP_on_skip: case OP_on_cancel: case OP_on_any:
+        OpTarget(x, op, I32(o));
+        break;
+      case OP_clear_targets:
+        x.f->decide_target = x.f->cancel_target = x.f->skip_target = nullptr;
+        break;
+      case OP_defer:
+        x.f->deferred_target = Target(x, I32(o));
+        break;
+      case OP_take_deferred:
+        OpTakeDeferred(x);
+        break;
+      case OP_redirect:
+        x.f->return_redirect = Target(x, I32(o));
+        x.f->wait_deadline = 0;
+        x.f->wait_frame = 0;
+        break;
+      case OP_text: case OP_ctrl: {
+        uint16_t n = U16(o);
+        if (!CheckBytes(x, o + 2, n)) break;
+        x.f->ip += n;
+        auto seam = op == OP_text ? g_seams.text_append : g_seams.text_control;
+        if (seam) seam(reinterpret_cast<const char*>(o + 2), n);
+        break;
+      }
+      case OP_show:
+        if (g_seams.text_show && g_seams.text_show()) CurFrame()->ip -= 2;
+        break;
+      case OP_jtab:
+        OpJumpTable(x, o);
+        break;
+      default:
+        if (op >= OP_set_i && op <= OP_orset_i_pop) {
+          if (Need(x, 1)) OpAssign(x, op, o);
+        } else if (op >= OP_eset_i && op <= OP_eorset_i_pop) {
+          OpAssignElement(x, op, o);
+        }
+        break;
+    }
+  }
+  if (t->state < 0) {
+    bool main = t->id == 0;
+    FreeThread(t);
+    if (main) g_vm.slice = kSliceFinished;
+  }
+}
+
+}  // namespace rt
