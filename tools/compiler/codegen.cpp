@@ -241,7 +241,10 @@ bool Gen::Generate(ObjectImage* image) {
   fn = nullptr;
   image->code = std::move(code);
   if (any_text) {
-    size_t lines = 1 + static_cast<size_t>(std::count((*files)[0].text.begin(), (*files)[0].text.end(), '\n'));
+    // One read mark per line of the main file; line numbers start at 1.
+    const std::string& text = (*files)[0].text;
+    size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (!text.empty() && text.back() != '\n') ++lines;
     image->line_count = static_cast<uint32_t>(std::min<size_t>(lines, 0xFFFF) + 1);
   }
   return diags->errors == 0;

@@ -82,7 +82,7 @@ struct FuncCtx {
 
 struct Gen {
   Diags* diags = nullptr;
-  std::vector<SourceFile>* files = nullptr;
+  SourceFiles* files = nullptr;
   Program* prog = nullptr;
 
   std::map<std::string, FuncSig> funcs;      // by full name

@@ -11,7 +11,7 @@ namespace {
 
 CompileResult Compile(SourceFile main, const CompileOptions& options) {
   CompileResult result;
-  std::vector<SourceFile> files;
+  SourceFiles files;
   if (main.text.compare(0, 3, "\xEF\xBB\xBF") == 0) main.text.erase(0, 3);
   files.push_back(std::move(main));
   Diags diags;

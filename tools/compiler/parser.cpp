@@ -112,7 +112,7 @@ bool Parser::Accept(Op op) {
 }
 
 void Parser::ErrorAt(const Token& t, const std::string& message) {
-  if (t.type == Tok::Error) return;  // the lexer has said what is wrong
+  if (t.type == Tok::Error || abandoned_) return;  // already reported
   ctx_.diags->Error(t.pos, message);
 }
 

@@ -12,7 +12,7 @@
 namespace vc {
 
 struct ParseContext {
-  std::vector<SourceFile>* files = nullptr;
+  SourceFiles* files = nullptr;
   Diags* diags = nullptr;
   const CompileOptions* options = nullptr;
   std::set<std::string> included;  // files already read, by normalised path

@@ -13,7 +13,7 @@ std::string FormatDiagnostic(const Diagnostic& d) {
   return out;
 }
 
-static Diagnostic Make(const std::vector<SourceFile>* files, const Pos& p, bool warning, const std::string& m) {
+static Diagnostic Make(const SourceFiles* files, const Pos& p, bool warning, const std::string& m) {
   Diagnostic d;
   if (files && p.file >= 0 && p.file < static_cast<int>(files->size())) d.file = (*files)[p.file].path;
   d.line = p.line;

@@ -2,6 +2,7 @@
 // the compiler.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct SourceFile {
   int main_line = 0;
 };
 
+// Files stay where they are as includes are added (lexers keep references).
+using SourceFiles = std::deque<SourceFile>;
+
 struct Pos {
   int file = 0;
   int line = 1;
@@ -27,7 +31,7 @@ struct Pos {
 // Collects diagnostics; stops recording errors after a limit so a badly broken
 // file cannot flood the output.
 struct Diags {
-  const std::vector<SourceFile>* files = nullptr;
+  const SourceFiles* files = nullptr;
   std::vector<Diagnostic> list;
   int errors = 0;
   static constexpr int kMaxErrors = 50;

@@ -1,0 +1,153 @@
+#include "compile_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "listing.h"
+#include "platform/cp932.h"
+#include "platform/file.h"
+#include "runtime/builtin.h"
+#include "runtime/object.h"
+#include "runtime/opcodes.h"
+
+namespace ctest {
+
+ToolRun RunCompiler(const std::vector<std::string>& args, const std::string& cwd) {
+  std::vector<std::string> argv = {vtest::ToolBinary("velnor-compile")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ToolRun r;
+  r.code = vtest::RunProgram(argv, &r.out, &r.err, cwd);
+  return r;
+}
+
+std::string CheckRoundTrip(const std::string& object_path) {
+  std::string bytes = vtest::ReadFile(object_path);
+  rt::ObjectImage image;
+  std::string why;
+  if (!rt::ParseObject(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &image, &why)) {
+    ADD_FAILURE() << object_path << " is not a script object: " << why;
+    return "";
+  }
+  std::string listing = velasm::Disassemble(image);
+  EXPECT_EQ(listing.find(".bytes"), std::string::npos) << "undecodable code in " << object_path << ":\n" << listing;
+  rt::ObjectImage again;
+  std::vector<velasm::Diagnostic> errors;
+  EXPECT_TRUE(velasm::Assemble(listing, &again, &errors)) << listing;
+  again.scrambled = image.scrambled;
+  std::vector<uint8_t> rewritten = rt::WriteObject(again);
+  EXPECT_EQ(std::string(rewritten.begin(), rewritten.end()), bytes) << "listing does not reassemble:\n" << listing;
+  return listing;
+}
+
+void CompileInto(const vtest::Game& g, const std::string& name, const std::string& source,
+                 const std::vector<std::string>& extra) {
+  vtest::WriteFile(g, name + ".mjs", source);
+  std::vector<std::string> args = extra;
+  args.push_back(g.dir + "/" + name + ".mjs");
+  ToolRun r = RunCompiler(args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  CheckRoundTrip(g.dir + "/" + name + ".mjo");
+}
+
+std::vector<std::string> Instructions(const std::string& object_path) {
+  std::string bytes = vtest::ReadFile(object_path);
+  rt::ObjectImage image;
+  std::string why;
+  std::vector<std::string> out;
+  if (!rt::ParseObject(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &image, &why)) {
+    ADD_FAILURE() << why;
+    return out;
+  }
+  const std::vector<uint8_t>& c = image.code;
+  auto u16 = [&](size_t i) { return static_cast<uint16_t>(c[i] | c[i + 1] << 8); };
+  auto u32 = [&](size_t i) { return static_cast<uint32_t>(u16(i) | static_cast<uint32_t>(u16(i + 2)) << 16); };
+  static const char* const kScopes[] = {"eternal", "game", "thread", "local"};
+  static const char* const kKinds[] = {"int", "float", "string", "int[]", "float[]", "string[]"};
+  for (size_t i = 0; i + 2 <= c.size();) {
+    const rt::OpcodeInfo* op = rt::FindOpcode(u16(i));
+    if (!op) {
+      ADD_FAILURE() << "undefined opcode at " << i;
+      break;
+    }
+    std::string s = op->name;
+    size_t o = i + 2;
+    size_t size = 2 + static_cast<size_t>(rt::FixedOperandBytes(op->form));
+    char buf[64];
+    switch (op->form) {
+      case rt::kFormI32:
+        if (op->code == rt::OP_push_i) s += " " + std::to_string(static_cast<int32_t>(u32(o)));
+        break;
+      case rt::kFormF32: {
+        uint32_t u = u32(o);
+        float f;
+        std::memcpy(&f, &u, 4);
+        std::snprintf(buf, sizeof buf, " %g", static_cast<double>(f));
+        s += buf;
+        break;
+      }
+      case rt::kFormStr: case rt::kFormBytes: {
+        size_t n = u16(o);
+        size += n;
+        std::string text(c.begin() + static_cast<long>(o + 2), c.begin() + static_cast<long>(o + 2 + n));
+        if (!text.empty() && text.back() == '\0') text.pop_back();
+        s += " " + plat::Utf8FromCp932(text);
+        break;
+      }
+      case rt::kFormVar: {
+        uint16_t f = u16(o);
+        s += std::string(" ") + kScopes[rt::FlagScope(f) & 3] + " " + kKinds[rt::FlagKind(f) % 6];
+        if (rt::FlagIndices(f)) s += " idx=" + std::to_string(rt::FlagIndices(f));
+        if (rt::FlagIncMode(f)) s += " inc=" + std::to_string(rt::FlagIncMode(f));
+        if (rt::FlagUnary(f)) s += " unary=" + std::to_string(rt::FlagUnary(f));
+        break;
+      }
+      case rt::kFormCall:
+        std::snprintf(buf, sizeof buf, " 0x%08X %u", u32(o), u16(o + 8));
+        s += buf;
+        break;
+      case rt::kFormBuiltin: {
+        const char* name = rt::BuiltinName(u32(o));
+        s += std::string(" ") + (name ? name : "?") + " " + std::to_string(u16(o + 4));
+        break;
+      }
+      case rt::kFormKinds: {
+        size_t n = u16(o);
+        size += n;
+        for (size_t k = 0; k < n; ++k) s += std::string(" ") + kKinds[c[o + 2 + k] % 6];
+        break;
+      }
+      case rt::kFormLine: s += " " + std::to_string(u16(o)); break;
+      case rt::kFormTable:
+        size += 4u * u16(o);
+        s += " " + std::to_string(u16(o));
+        break;
+      default: break;
+    }
+    out.push_back(s);
+    i += size;
+  }
+  return out;
+}
+
+std::string Program(const std::string& body, const std::string& functions) {
+  return "func $init() {}\n" + functions + "\n" + body + "\nsystem_end();\n";
+}
+
+std::string RunScript(const std::string& body, const std::string& functions) {
+  vtest::Game g = vtest::MakeGame("compiler");
+  CompileInto(g, "start", Program(body, functions));
+  vtest::Run r = vtest::RunVelnor(g);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.log;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + " \n";
+  return out;
+}
+
+}  // namespace ctest
