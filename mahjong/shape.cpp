@@ -192,6 +192,9 @@ int FindReadings(const HandRecord& hand, Decomposition out[kMaxReadings]) {
     d.type = kReadingFourSets;
     d.pair_kind = pair;
     SetSink sink{&d, melds};
+    // Tiles of kinds the scan never visits (0, 30, 38, 39: only garbage
+    // codes have them) can leave a split short of four sets; such a split
+    // is no reading, rather than one with a phantom set.
     if (SplitSets(c, sink) && sink.used == kSets) out[n++] = d;
   }
   if (n == 0 && IsThirteenOrphans(counts)) {

@@ -225,11 +225,11 @@ bool ReadHand(const JsonValue& v, HandInput* in, std::string* error) {
   if (v.kind != JsonValue::kObject) return Fail(error, "expected a JSON object");
   bool seen_tiles = false;
   for (size_t i = 0; i < v.members.size(); ++i) {
-    const std::string& name = v.members[i].first;
+    const std::string& name = v.members[i].name;
     for (size_t j = 0; j < i; ++j) {
-      if (v.members[j].first == name) return Fail(error, "field \"" + name + "\" given twice");
+      if (v.members[j].name == name) return Fail(error, "field \"" + name + "\" given twice");
     }
-    if (!ReadField(name, v.members[i].second, in, &seen_tiles, error)) return false;
+    if (!ReadField(name, v.members[i].value, in, &seen_tiles, error)) return false;
   }
   if (!seen_tiles) return Fail(error, "tiles: missing");
   if (!CheckTiles(in->hand.tiles, error)) return false;

@@ -206,11 +206,11 @@ bool ParseObject(Cursor& c, JsonValue* out, int depth) {
     c.SkipSpace();
     if (c.Peek() != '"') return c.Fail("malformed JSON: expected a field name");
     out->members.emplace_back();
-    if (!ParseString(c, &out->members.back().first)) return false;
+    if (!ParseString(c, &out->members.back().name)) return false;
     c.SkipSpace();
     if (c.Peek() != ':') return c.Fail("malformed JSON: expected ':'");
     ++c.p;
-    if (!ParseValue(c, &out->members.back().second, depth + 1)) return false;
+    if (!ParseValue(c, &out->members.back().value, depth + 1)) return false;
     c.SkipSpace();
     if (c.Peek() == ',') {
       ++c.p;

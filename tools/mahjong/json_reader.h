@@ -9,10 +9,11 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace mjtool {
+
+struct JsonMember;
 
 struct JsonValue {
   enum Kind { kNull, kBool, kNumber, kString, kArray, kObject };
@@ -21,7 +22,12 @@ struct JsonValue {
   double number = 0;
   std::string text;                                        // kString
   std::vector<JsonValue> items;                            // kArray
-  std::vector<std::pair<std::string, JsonValue>> members;  // kObject, in input order
+  std::vector<JsonMember> members;  // kObject, in input order
+};
+
+struct JsonMember {
+  std::string name;
+  JsonValue value;
 };
 
 constexpr int kJsonMaxDepth = 16;
