@@ -76,8 +76,10 @@ int Score() {
       out = mjtool::ScoreLine(line, &ok);
     }
     all_ok = all_ok && ok;
+    out.push_back('\n');
     std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fputc('\n', stdout);
+    // A program driving the scorer line by line waits for each answer.
+    std::fflush(stdout);
   }
   if (std::fflush(stdout) != 0) {
     std::fprintf(stderr, "velnor-mahjong: cannot write the output\n");
