@@ -210,6 +210,10 @@ bool Gen::Generate(ObjectImage* image) {
     if (funcs[full].def != f) continue;  // a second definition, reported above
     FuncCtx ctx;
     ctx.ret_kind = f->ret_kind;
+    if (f->params.size() > 0x7FF0) {  // parameter slots are 16-bit
+      Error(f->pos, "too many parameters");
+      continue;
+    }
     std::vector<int> kinds;
     for (size_t i = 0; i < f->params.size(); ++i) {
       const Param& p = f->params[i];

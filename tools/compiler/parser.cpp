@@ -393,7 +393,7 @@ Stmt* Parser::ParseBlock() {
 }
 
 Stmt* Parser::ParseStatement() {
-  const Token& t = Peek();
+  Token t = Peek();  // a copy: taking tokens pops the lookahead
   if (t.type == Tok::TextLine) return ParseText(Take());
   if (t.type == Tok::Error) {
     Take();
@@ -403,7 +403,7 @@ Stmt* Parser::ParseStatement() {
   if (IsOp(Op::LBrace)) return ParseBlock();
   if (IsOp(Op::Semicolon)) return prog_->NewStmt(SK::Empty, Take().pos);
   if (t.type == Tok::Ident) {
-    const std::string& w = t.text;
+    const std::string w = t.text;
     if (AtKindDecl()) return ParseDecl(true);
     if (w == "if") return ParseIf();
     if (w == "switch") return ParseSwitch();

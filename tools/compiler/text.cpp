@@ -212,6 +212,10 @@ void Gen::GenCode(const MsgCode& c) {
         Error(c.args[0]->pos, "character without a Shift-JIS (CP932) form in the voice file name");
         return;
       }
+      if (cp.size() > 1024) {
+        Error(c.args[0]->pos, "voice file name longer than 1024 bytes");
+        return;
+      }
       EmitCtrl(std::string("v") + static_cast<char>('0' + option.i) + cp);
       return;
     }
