@@ -32,6 +32,9 @@ std::string CheckRoundTrip(const std::string& object_path) {
   }
   std::string listing = velasm::Disassemble(image);
   EXPECT_EQ(listing.find(".bytes"), std::string::npos) << "undecodable code in " << object_path << ":\n" << listing;
+  std::string printed, err;
+  EXPECT_EQ(vtest::RunProgram({vtest::ToolBinary("velnor-asm"), "--disassemble", object_path}, &printed, &err), 0) << err;
+  EXPECT_EQ(printed, listing);
   rt::ObjectImage again;
   std::vector<velasm::Diagnostic> errors;
   EXPECT_TRUE(velasm::Assemble(listing, &again, &errors)) << listing;

@@ -24,8 +24,9 @@ ToolRun RunCompiler(const std::vector<std::string>& args, const std::string& cwd
 void CompileInto(const vtest::Game& g, const std::string& name, const std::string& source,
                  const std::vector<std::string>& extra = {});
 
-// The disassembler must decode the whole object (no raw bytes) into a listing
-// that assembles back to the same object. Returns the listing.
+// The disassembler (velnor-asm --disassemble) must decode the whole object
+// (no raw bytes) into a listing that assembles back to the same object.
+// Returns the listing.
 std::string CheckRoundTrip(const std::string& object_path);
 
 // The instructions of an object, one string each: the mnemonic and its

@@ -50,14 +50,21 @@ bool IsKeyword(const std::string& word) {
 
 Lexer::Lexer(const SourceFile& src, int file, Diags* diags)
     : s_(src.text), file_(file), diags_(diags), at_(0), end_(src.text.size()), text_lines_(true),
-      line_start_(0), line_(1) {}
+      line_start_(0), line_(1), col_at_(0) {}
 
-Lexer::Lexer(const SourceFile& src, int file, Diags* diags, size_t begin, size_t end, int line,
-             size_t line_start)
+Lexer::Lexer(const SourceFile& src, int file, Diags* diags, size_t begin, size_t end, int line, int col)
     : s_(src.text), file_(file), diags_(diags), at_(begin), end_(end), text_lines_(false),
-      line_start_(line_start), line_(line) {}
+      line_start_(begin), line_(line), blank_so_far_(false), col_at_(begin), col_(col) {}
 
-Pos Lexer::PosAt(size_t at) const { return Pos{file_, line_, ColumnAt(s_, line_start_, at)}; }
+Pos Lexer::PosAt(size_t at) {
+  if (at < col_at_ || col_at_ < line_start_) {
+    col_at_ = line_start_;
+    col_ = 1;
+  }
+  col_ += ColumnAt(s_, col_at_, at) - 1;
+  col_at_ = at;
+  return Pos{file_, line_, col_};
+}
 
 void Lexer::SkipSpaceAndComments() {
   while (at_ < end_) {
@@ -68,6 +75,7 @@ void Lexer::SkipSpaceAndComments() {
       ++at_;
       ++line_;
       line_start_ = at_;
+      blank_so_far_ = true;
     } else if (c == '/' && at_ + 1 < end_ && s_[at_ + 1] == '/') {
       while (at_ < end_ && s_[at_] != '\n') ++at_;
     } else if (c == '/' && at_ + 1 < end_ && s_[at_ + 1] == '*') {
@@ -86,6 +94,7 @@ void Lexer::SkipSpaceAndComments() {
         }
         ++at_;
       }
+      blank_so_far_ = false;
       if (!closed) diags_->Error(start, "unterminated comment: '/*' has no '*/'");
     } else {
       return;
@@ -118,9 +127,8 @@ Token Lexer::Next() {
     t.type = Tok::End;
     return t;
   }
-  bool first = true;
-  for (size_t k = line_start_; k < at_; ++k)
-    if (s_[k] != ' ' && s_[k] != '\t') first = false;
+  bool first = blank_so_far_;
+  blank_so_far_ = false;
   t.first_on_line = first;
   t.offset = at_;
   uint8_t c = static_cast<uint8_t>(s_[at_]);

@@ -51,15 +51,15 @@ class Lexer {
  public:
   // Lexes the whole file.
   Lexer(const SourceFile& src, int file, Diags* diags);
-  // Lexes bytes [begin, end) of one line (line number `line`, starting at byte
-  // line_start) without story text: the inline codes inside a text line.
-  Lexer(const SourceFile& src, int file, Diags* diags, size_t begin, size_t end, int line, size_t line_start);
+  // Lexes bytes [begin, end) of one line without story text: the inline codes
+  // inside a text line. begin is on line `line`, at column `col`.
+  Lexer(const SourceFile& src, int file, Diags* diags, size_t begin, size_t end, int line, int col);
   Token Next();
   size_t Offset() const { return at_; }
 
  private:
   void SkipSpaceAndComments();
-  Pos PosAt(size_t at) const;
+  Pos PosAt(size_t at);
   Token Number();
   Token StringLit();
   Token Name();
@@ -74,7 +74,12 @@ class Lexer {
   bool text_lines_;
   size_t line_start_;
   int line_;
+  bool blank_so_far_ = true;    // only blanks since the start of the line
   bool operand_ended_ = false;  // the previous token can end an operand
+  // Columns are counted forward from the last one computed on the line, so
+  // long lines cost linear time.
+  size_t col_at_;
+  int col_ = 1;
 };
 
 // Keywords of the language (plain identifiers the lexer treats as not ending an

@@ -56,7 +56,7 @@ class Parser {
   Stmt* ParseFor();
   Stmt* ParseMsg();
   Stmt* ParseText(const Token& t);
-  bool ParseInlineCode(const Token& line, size_t at, size_t line_end, TextPart* part, size_t* resume);
+  bool ParseInlineCode(const Token& line, size_t at, int col, size_t line_end, TextPart* part, size_t* resume);
   void ParseCaseLabels(CaseArm* arm);
 
   // --- expressions ---
@@ -653,19 +653,17 @@ Stmt* Parser::ParseMsg() {
   return s;
 }
 
-// Parses "{name args}" whose "{" is at byte `at` of the line; on success
-// *resume is the byte after "}".
-bool Parser::ParseInlineCode(const Token& line, size_t at, size_t line_end, TextPart* part, size_t* resume) {
-  size_t line_start = at;
-  while (line_start > 0 && Src().text[line_start - 1] != '\n') --line_start;
-  Lexer sub(Src(), file_, ctx_.diags, at + 1, line_end, line.pos.line, line_start);
+// Parses "{name args}" whose "{" is at byte `at` (column `col`) of the line;
+// on success *resume is the byte after "}".
+bool Parser::ParseInlineCode(const Token& line, size_t at, int col, size_t line_end, TextPart* part, size_t* resume) {
+  Lexer sub(Src(), file_, ctx_.diags, at + 1, line_end, line.pos.line, col + 1);
   Lexer* saved_lexer = lexer_;
   std::deque<Token> saved_ahead;
   saved_ahead.swap(ahead_);
   lexer_ = &sub;
   bool ok = true;
   part->is_code = true;
-  part->pos = Pos{file_, line.pos.line, ColumnAt(Src().text, line_start, at)};
+  part->pos = Pos{file_, line.pos.line, col};
   if (Peek().type != Tok::Ident) {
     ErrorAt(Peek(), "expected a control code name after '{' (write \\{ for a brace in text)");
     ok = false;
@@ -701,8 +699,8 @@ Stmt* Parser::ParseText(const Token& t) {
     s->continued = true;
     --end;
   }
-  size_t line_start = t.text_at;
-  while (line_start > 0 && src[line_start - 1] != '\n') --line_start;
+  // Columns are counted along the line from the marker's.
+  int col = t.pos.col + ColumnAt(src, t.offset, begin) - 1;
   TextPart cur;
   auto flush = [&]() {
     if (!cur.text.empty()) s->parts.push_back(cur);
@@ -710,30 +708,33 @@ Stmt* Parser::ParseText(const Token& t) {
   };
   for (size_t i = begin; i < end;) {
     char c = src[i];
-    if (cur.text.empty()) cur.pos = Pos{file_, t.pos.line, ColumnAt(src, line_start, i)};
+    if (cur.text.empty()) cur.pos = Pos{file_, t.pos.line, col};
     if (c == '\\' && i + 1 < end && (src[i + 1] == '{' || src[i + 1] == '}' || src[i + 1] == '\\')) {
       cur.text += src[i + 1];
       i += 2;
+      col += 2;
     } else if (c == '{') {
       flush();
       TextPart code;
       size_t resume;
-      bool ok = ParseInlineCode(t, i, end, &code, &resume);
-      if (ok) s->parts.push_back(code);
+      if (ParseInlineCode(t, i, col, end, &code, &resume)) s->parts.push_back(code);
+      col += ColumnAt(src, i, resume) - 1;
       i = resume;
     } else if (c == '}') {
-      ctx_.diags->Error(Pos{file_, t.pos.line, ColumnAt(src, line_start, i)},
-                        "'}' without '{' in text (write \\} for a brace)");
+      ctx_.diags->Error(Pos{file_, t.pos.line, col}, "'}' without '{' in text (write \\} for a brace)");
       ++i;
+      ++col;
     } else {
       int n = Utf8SeqLen(src, i);
       if (n == 0) {
-        ctx_.diags->Error(Pos{file_, t.pos.line, ColumnAt(src, line_start, i)}, "invalid UTF-8 in text");
+        ctx_.diags->Error(Pos{file_, t.pos.line, col}, "invalid UTF-8 in text");
         ++i;
+        ++col;
         continue;
       }
       cur.text.append(src, i, n);
       i += n;
+      ++col;
     }
   }
   flush();
