@@ -58,6 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"msg colour 1;", "bad.mjs:1:5: error: unknown control code 'colour'; the codes are color, font, locate, offset, restore, speed, wait, nowait, newline, page, clear, value, event, call, voice"},
         ErrorCase{"> {wait}", "bad.mjs:1:4: error: wrong number of values for 'wait'; write wait MILLISECONDS"},
         ErrorCase{"> {voice 5}", "bad.mjs:1:10: error: voice takes the file name as a string constant"},
+        ErrorCase{"builtin int no_such_builtin;", "bad.mjs:1:13: error: 'no_such_builtin' is not in the builtin list; give its hash: builtin int no_such_builtin = 0x...;"},
+        ErrorCase{"const debugout = 1;", "bad.mjs:1:7: error: 'debugout' is the name of a builtin"},
+        ErrorCase{"int[] @g[3];", "bad.mjs:1:7: error: give either a kind with [] or sizes, not both (int _a[3] or int[] _a)"},
         ErrorCase{"until press { }", "bad.mjs:1:7: error: expected decide, cancel, skip or click after 'until'"},
         ErrorCase{"func $f() { func $g() {} }", "bad.mjs:1:13: error: 'func' is allowed only outside functions"}));
 

@@ -337,17 +337,19 @@ TEST(CompiledProgram, IncludesAndEventNames) {
   vtest::Game g = vtest::MakeGame("includes");
   vtest::WriteFile(g, "inc/defs.mjh", "int @shared;\nfunc int $twice(int _x);\nconst GREETING = \"hello\";\n");
   vtest::WriteFile(g, "util.mjs", "include \"inc/defs.mjh\";\nfunc int $twice(int _x) { return _x * 2; }\n");
+  vtest::WriteFile(g, "lib/extra.mjh", "const EXTRA = 3;\n");
   ctest::CompileInto(g, "start", ctest::Program(R"(
 @shared = $twice(4);
-debugout(GREETING, @shared);
+debugout(GREETING, @shared, EXTRA);
 hook_add_last(EV_PAGE_WAIT, $on_page);
 hook_call(EV_PAGE_WAIT, 5);
 )",
                                                 "include \"inc/defs.mjh\";\ninclude \"util.mjs\";\n"
-                                                "include \"inc/defs.mjh\";\n"
-                                                "func $on_page(int _x) { debugout(\"page wait\", _x); }\n"));
+                                                "include \"inc/defs.mjh\";\ninclude \"extra.mjh\";\n"
+                                                "func $on_page(int _x) { debugout(\"page wait\", _x); }\n"),
+                     {"-I", g.dir + "/lib"});
   vtest::Run r = vtest::RunVelnor(g);
-  EXPECT_EQ(r.log, Lines({"hello 8", "page wait 5"})) << r.err;
+  EXPECT_EQ(r.log, Lines({"hello 8 3", "page wait 5"})) << r.err;
 }
 
 TEST(CompiledProgram, ScrambledObjectRuns) {

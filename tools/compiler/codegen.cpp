@@ -153,6 +153,7 @@ bool Gen::Generate(ObjectImage* image) {
     if (s->kind != SK::Decl) return;
     for (const Declarator& d : s->decls) {
       if (d.scope == 3) continue;
+      if (!d.dims.empty() && IsArray(s->decl_kind)) continue;  // reported where it is generated
       int kind = d.dims.empty() ? s->decl_kind : s->decl_kind + 3;
       std::string full;
       uint32_t hash;
