@@ -89,22 +89,13 @@ bool ParseHeaders(OggReader* r) {
   return true;
 }
 
-// A float sample to 16 bits: scaled by 32767, truncated toward zero, clamped.
-inline int16_t ToPcm16(float v) {
-  float x = v * 32767.0f;
-  if (x >= 32767.0f) return 32767;
-  if (x <= -32768.0f) return -32768;
-  if (x != x) return 0;  // NaN from a damaged packet
-  return static_cast<int16_t>(x);
-}
-
 void AppendPcm(float** pcm, int channels, int frames, std::vector<uint8_t>* out) {
   size_t at = out->size();
   out->resize(at + static_cast<size_t>(frames) * channels * 2);
   uint8_t* dst = out->data() + at;
   for (int j = 0; j < frames; ++j) {
     for (int c = 0; c < channels; ++c) {
-      int16_t s = ToPcm16(pcm[c][j]);
+      int16_t s = FloatToPcm16(pcm[c][j]);
       std::memcpy(dst, &s, 2);
       dst += 2;
     }
@@ -121,6 +112,14 @@ bool RestartFile(Stream* s) {
 }
 
 }  // namespace
+
+int16_t FloatToPcm16(float v) {
+  float x = v * 32767.0f;
+  if (x >= 32767.0f) return 32767;
+  if (x <= -32768.0f) return -32768;
+  if (x != x) return 0;  // NaN from a damaged packet
+  return static_cast<int16_t>(x);
+}
 
 void FreeOggReader(OggReader* r) {
   if (!r) return;

@@ -113,6 +113,9 @@ void ProduceChunks(Stream* s, int k, std::vector<uint8_t>* out);
 bool WavRead(Stream* s, int k, std::vector<uint8_t>* out);
 bool OggDecode(Stream* s, size_t n, std::vector<uint8_t>* out);
 void FreeOggReader(OggReader* r);
+// A decoded float sample to 16 bits: scaled by 32767, truncated toward zero,
+// clamped to -32768 ... 32767.
+int16_t FloatToPcm16(float v);
 
 // The end-of-file rule: what happens when the current file is exhausted.
 enum class EofAction {
