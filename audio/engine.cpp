@@ -557,6 +557,13 @@ bool GetStreamInfo(int32_t id, StreamInfo* out) {
   return true;
 }
 
+std::vector<int32_t> StreamIds() {
+  RLock streams(g.stream_lock);
+  std::vector<int32_t> ids;
+  for (Stream* s = g.head; s; s = s->next) ids.push_back(s->id);
+  return ids;
+}
+
 int StreamCount() {
   RLock streams(g.stream_lock);
   int n = 0;

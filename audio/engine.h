@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace snd {
 
@@ -87,5 +88,6 @@ struct StreamInfo {
 };
 bool GetStreamInfo(int32_t id, StreamInfo* out);
 int StreamCount();
+std::vector<int32_t> StreamIds();  // the table, newest first
 
 }  // namespace snd
