@@ -2,6 +2,8 @@
 // the streaming thread that opens, fills, fades and retires streams.
 #include "audio/engine.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -183,7 +185,8 @@ void Fade(Stream* s, uint32_t now) {
   if (s->fade_start == 0) return;
   int64_t t = std::abs(static_cast<int64_t>(static_cast<int32_t>(now - s->fade_start)));
   if (t > s->fade_duration) t = s->fade_duration;
-  s->volume = static_cast<int>(s->fade_start_volume + static_cast<int64_t>(s->fade_delta) * t / s->fade_duration);
+  int64_t v = s->fade_start_volume + s->fade_delta * t / s->fade_duration;
+  s->volume = static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
   SendVolume(s->buffer, VolumeToAttenuation(s->volume, 1000));
   if (t == s->fade_duration) {
     s->fade_start = 0;
@@ -400,7 +403,7 @@ void StreamFade(int32_t id, int target, int ms) {
   s->fade_start = AudioNow();
   s->fade_duration = ms < 1 ? 1 : ms;
   s->fade_start_volume = s->volume;
-  s->fade_delta = target - s->volume;
+  s->fade_delta = static_cast<int64_t>(target) - s->volume;
   s->stop_after_fade = false;
 }
 

@@ -28,21 +28,26 @@ int Scaled(int master, int volume) { return static_cast<int>(static_cast<int64_t
 bool FastSkip() { return rt::g_vm.skip.no_draw; }
 int FadeTime(int ms) { return rt::IsSkipping() ? 0 : ms; }
 
-int32_t NonZero(int32_t t) { return t == 0 ? 1 : t; }
+// Script-time arithmetic wraps like the clock itself.
+int32_t After(int32_t ms) {
+  int32_t t = static_cast<int32_t>(static_cast<uint32_t>(rt::VmNow()) + static_cast<uint32_t>(ms));
+  return t == 0 ? 1 : t;  // 0 would read as "not waiting"
+}
+int32_t Until(int32_t t) { return static_cast<int32_t>(static_cast<uint32_t>(t) - static_cast<uint32_t>(rt::VmNow())); }
 
 // The wait protocol on a stream: runs again every 10 ms of script time while
 // the stream plays and has not ended; while skipping the stream is stopped
 // instead.
 BuiltinStatus WaitOn(int32_t id) {
   rt::Frame* f = rt::CurFrame();
-  if (f->wait_deadline != 0 && f->wait_deadline - rt::VmNow() > 0) return rt::kWait;
+  if (f->wait_deadline != 0 && Until(f->wait_deadline) > 0) return rt::kWait;
   f->wait_deadline = 0;
   if (StreamStatus(id) != 1) return Done(0);
   if (rt::IsSkipping()) {
     StreamStop(id);
     return Done(0);
   }
-  f->wait_deadline = NonZero(rt::VmNow() + kWaitStepMs);
+  f->wait_deadline = After(kWaitStepMs);
   return rt::kWait;
 }
 
@@ -139,10 +144,10 @@ BuiltinStatus music_fadeout_wait(Args& a) {
     int ms = FadeTime(a.Int(1));
     FadeOutMusic(ms);
     if (ms <= 0) return Done(0);
-    f->wait_deadline = NonZero(rt::VmNow() + ms);
+    f->wait_deadline = After(ms);
     return rt::kWait;
   }
-  int32_t left = f->wait_deadline - rt::VmNow();
+  int32_t left = Until(f->wait_deadline);
   if (left > 0 && left <= kFarWakeMs) return rt::kWait;
   f->wait_deadline = 0;
   return Done(0);

@@ -64,7 +64,7 @@ struct Stream {
   uint32_t fade_start = 0;  // 0: no fade
   int32_t fade_duration = 0;
   int32_t fade_start_volume = 0;
-  int32_t fade_delta = 0;
+  int64_t fade_delta = 0;
   bool stop_after_fade = false;
   bool volume_changed = false;
   uint32_t stop_time = kNoTime;

@@ -4,6 +4,7 @@
 // and the mixed output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -307,6 +308,40 @@ TEST(SoundBuiltins, FadeOutWaitWaitsUnlessSkipping) {
   EXPECT_GE(t[1] - t[0], 400);
   EXPECT_LT(t[3] - t[2], 1000) << "no wait while skipping";
   EXPECT_TRUE(LiveStreams(r.err).empty()) << r.err;
+}
+
+TEST(SoundBuiltins, UnreadableFileIsReportedByTheStreamingThreadWhichGoesOn) {
+  vtest::Game g = vtest::MakeGame("unreadable");
+  vtest::WriteFile(g, "junk.ogg", std::string(3000, '\x5A'));
+  AddWav(g, "se.wav", Pattern(44100, 1, 1));
+  SoundRun r = RunScript(g, R"(
+  push_s "junk"
+  bcall music 1
+  pop
+  push_i 400
+  bcall wait 1
+  pop
+  bcall music_stat 0
+  push_s "music"
+  bcall debugout 2
+  pop
+  push_s "se"
+  bcall sound 1
+  pop
+  push_i 300
+  bcall wait 1
+  pop
+  bcall sound_stat 0
+  push_s "sound"
+  bcall debugout 2
+  pop
+)",
+                         true);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("ファイル[junk.ogg]が発見できませんでした。"), std::string::npos) << r.err;
+  EXPECT_EQ(r.log, "music 0 \nsound 1 \n");
+  std::vector<int16_t> left = audiotest::Channel(r.mixed, 2, 0);
+  EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](int16_t v) { return v != 0; })) << "the effect was heard";
 }
 
 }  // namespace
