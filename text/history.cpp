@@ -328,6 +328,15 @@ void SpeechClear() {
   g_hist.speech_count = 0;
 }
 
+std::vector<SpeechInfo> SpeechTable() {
+  std::vector<SpeechInfo> out;
+  for (int i = 0; i < g_hist.speech_count; ++i) {
+    const SpeechEntry& e = g_hist.speech[i];
+    out.push_back(SpeechInfo{e.top, e.height, e.voice1, e.voice2});
+  }
+  return out;
+}
+
 void CopyHistory(uint8_t out[kHistorySize]) { std::memcpy(out, g_hist.buf, kHistorySize); }
 void RestoreHistory(const uint8_t in[kHistorySize]) { std::memcpy(g_hist.buf, in, kHistorySize); }
 

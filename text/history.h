@@ -8,6 +8,8 @@
 // byte 40000.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "text/text.h"
 
@@ -28,6 +30,13 @@ int32_t NextPageStart(int32_t p);
 void SpeechOpen(int32_t pen_y);
 void SpeechClose(int32_t pen_y, int32_t line_pitch);
 void SpeechClear();
+
+// The speech table's counted entries (tests).
+struct SpeechInfo {
+  int32_t top, height;
+  std::string voice1, voice2;
+};
+std::vector<SpeechInfo> SpeechTable();
 
 // The raw buffer (tests and persistence).
 const uint8_t* HistoryBytes();
