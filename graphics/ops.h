@@ -22,6 +22,11 @@ struct CopyArea {
   int32_t sx = 0, sy = 0, dx = 0, dy = 0, w = 0, h = 0;
 };
 
+// Saturates a 64-bit coordinate into 32 bits (positions come from scripts).
+inline int32_t Sat32(int64_t v) {
+  return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+}
+
 // Clips a rectangle against a page. False when nothing remains.
 bool ClipRect(const Page* page, Rect* r);
 // Clips a copy against both pages (the destination size follows the source
