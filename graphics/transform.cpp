@@ -53,7 +53,7 @@ void ScaleRows(const Bilinear& b, int32_t k0, int32_t k1) {
     int64_t y0 = m >> 14;
     uint32_t wy = static_cast<uint32_t>((m >> 6) & 255);
     if (y0 != have) {
-      if (y0 == have + 1) {
+      if (have >= 0 && y0 == have + 1) {
         std::swap(upper, lower);
       } else {
         ResampleRow(b, static_cast<int32_t>(y0), upper.data());
