@@ -109,14 +109,19 @@ bool ReleasePage(Page* page, bool force) {
 void ReleasePageWithAlpha(Page* page) {
   if (!page) return;
   if (page->owns_alpha) {
-    if (Page* a = AlphaPage(page)) ReleasePage(a);
+    if (Page* a = FindPage(page->alpha)) ReleasePage(a);
   }
   ReleasePage(page);
 }
 
 Page* FindPage(int32_t handle) { return static_cast<Page*>(HandleObject(handle, HandleKind::kPage)); }
 
-Page* AlphaPage(const Page* page) { return page && page->alpha ? FindPage(page->alpha) : nullptr; }
+Page* AlphaPage(const Page* page) {
+  if (!page || !page->alpha) return nullptr;
+  Page* a = FindPage(page->alpha);
+  if (!a || !a->eight_bit || a->width != page->width || a->height != page->height) return nullptr;
+  return a;
+}
 
 Page* FirstPage() { return g_store.head; }
 

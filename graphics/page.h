@@ -91,7 +91,10 @@ void ReleasePageWithAlpha(Page* page);
 // --- lookup
 Page* FindPage(int32_t handle);  // the live page with this handle, or null
 inline bool IsPage(int32_t handle) { return FindPage(handle) != nullptr; }
-Page* AlphaPage(const Page* page);  // the live alpha page, or null
+// The live alpha page, or null. A link to a page that is no longer live, not
+// 8-bit or not of the page's size is ignored, so kernels may read the alpha
+// page at every pixel position of the page.
+Page* AlphaPage(const Page* page);
 Page* FirstPage();                  // registry head (newest); follow next
 
 // --- life cycle
