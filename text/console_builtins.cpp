@@ -37,8 +37,6 @@ int32_t CellInt(const rt::Cell& c) {
 
 namespace {
 
-int32_t ScreenPage() { return g_text_hooks.screen_page ? g_text_hooks.screen_page() : 0; }
-
 // --- the instructions ---
 
 void TextAppend(const char* bytes, int n) {
@@ -166,7 +164,7 @@ rt::BuiltinStatus console_set(rt::Args& a) {
   int32_t page = a.Int(1);
   if (!gfx::IsPage(page)) {
     rt::ScriptError(SJ("console_set : ページが存在しません"));
-    page = ScreenPage();
+    page = ScreenPageHandle();
   }
   s.page = page;
   s.left = s.x = a.Int(2);

@@ -37,8 +37,6 @@ TextStyle* Current() {
   return StackTop(t);
 }
 
-int32_t ScreenPage() { return g_text_hooks.screen_page ? g_text_hooks.screen_page() : 0; }
-
 rt::BuiltinStatus font_push(rt::Args&) {
   PushFresh(rt::CurThread());
   return rt::Done(0);
@@ -58,7 +56,7 @@ rt::BuiltinStatus fontout_locate(rt::Args& a) {
   int32_t page = a.Int(1);
   if (!gfx::IsPage(page)) {
     rt::ScriptError(SJ("fontout_locate: 出力先ページが存在しません"));
-    page = ScreenPage();
+    page = ScreenPageHandle();
   }
   s->page = page;
   s->x = a.Int(2);

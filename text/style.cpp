@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "graphics/compose.h"
 #include "platform/cp932.h"
 #include "runtime/vm.h"
 #include "text/glyph_cache.h"
@@ -13,6 +14,11 @@ namespace {
 int g_antialias_mode = 1;
 }  // namespace
 
+int32_t ScreenPageHandle() {
+  gfx::Page* p = gfx::ScreenPage();
+  return p ? p->handle : 0;
+}
+
 TextStyle DefaultStyle() {
   TextStyle s{};
   SetFace(&s, SJ("ＭＳ ゴシック"));
@@ -22,7 +28,7 @@ TextStyle DefaultStyle() {
   s.color = 0x00FFFFFF;
   s.edge = -1;
   s.speed = -1;
-  s.page = g_text_hooks.screen_page ? g_text_hooks.screen_page() : 0;
+  s.page = ScreenPageHandle();
   s.width = 640;
   s.height = 480;
   return s;

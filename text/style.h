@@ -27,6 +27,9 @@ struct TextStyle {
   TextStyle* prev;        // next-older entry of a style stack
 };
 
+// The screen page's handle (0 while there is none).
+int32_t ScreenPageHandle();
+
 // A copy of the default style, targeting the screen page.
 TextStyle DefaultStyle();
 

@@ -36,7 +36,7 @@ void ResetTextForTest();
 
 // --- connections to other subsystems ------------------------------------
 // Function pointers the lead connects at start-up. Each may stay null: the
-// text code then does without (no voice, no title change, no screen page).
+// text code then does without (no voice, no title change, never just loaded).
 struct TextHooks {
   // Voice playback for control code v: the option digit (0-9), the voice file
   // name (CP932) and the live flag (1 from the running script, 0 from a
@@ -49,8 +49,6 @@ struct TextHooks {
   // The just-loaded flag of the save subsystem (a load was scheduled and no
   // save has been written since).
   bool (*just_loaded)() = nullptr;
-  // The handle of the screen page (the default target of text styles).
-  int32_t (*screen_page)() = nullptr;
 };
 extern TextHooks g_text_hooks;
 
