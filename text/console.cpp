@@ -304,7 +304,11 @@ bool ShowText(int L) {
   }
   const bool no_draw = rt::g_vm.skip.no_draw;
   // 6: the page is full.
-  if (static_cast<int64_t>(s.y) > static_cast<int64_t>(s.top) + s.height - s.size) {
+  // A box too low for even one line is "full" with the pen at its origin
+  // too; drawing there (clipped) instead of clearing again keeps the console
+  // from clearing pages for ever.
+  const bool at_origin = s.x == s.left && s.y == s.top;
+  if (static_cast<int64_t>(s.y) > static_cast<int64_t>(s.top) + s.height - s.size && !at_origin) {
     if (!no_draw) rt::ScriptError(SJ("message : ページからはみ出しました\n%s"), c.pending.c_str());
     s.x = s.left;
     s.y = s.top;
@@ -460,6 +464,8 @@ void ExecuteControl(const char* code, int live) {
 void ResetConsole() { g_console = Console{}; }
 
 const char* TextLog() { return g_console.text_log.c_str(); }
+
+int32_t MessageSpeed() { return g_console.style.speed; }
 
 int32_t TextStateValue() { return g_console.window_shown ? 1 : 0; }
 void SetTextStateValue(int32_t value) { g_console.window_shown = value != 0; }

@@ -57,6 +57,10 @@ extern TextHooks g_text_hooks;
 // subsystem calls it with "v%01d%s" and live 0.
 void ExecuteControl(const char* code, int live);
 
+// The console's text speed override (control code s), -1 when none: the
+// builtin that reports the text speed in force uses the user's setting then.
+int32_t MessageSpeed();
+
 // --- persistence ----------------------------------------------------------
 constexpr size_t kHistorySize = 40000;
 // The whole history buffer, as a save file stores it.

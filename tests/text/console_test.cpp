@@ -167,3 +167,24 @@ TEST_F(PageFixture, BarIsDrawnAsABlank) {
 }
 
 }  // namespace
+
+namespace {
+
+// A box lower than one line and a character wider than the whole box both
+// end: the text is drawn clipped instead of clearing pages for ever.
+TEST_F(PageFixture, BoxesTooSmallStillEnd) {
+  struct Case {
+    int width, height;
+  } cases[] = {{240, 10}, {10, 400}};
+  for (const Case& k : cases) {
+    auto events = RunText({"NAMEPOPUP 0"}, "あい", k.width, k.height);
+    int lines = 0;
+    for (const Event& e : events) lines += e.name == "line";
+    EXPECT_GE(lines, 1) << k.width << "x" << k.height;
+    EXPECT_FALSE(txt::TheConsole().has_pending);
+    gfx::ReleasePage(page, true);
+    page = nullptr;
+  }
+}
+
+}  // namespace
