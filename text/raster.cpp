@@ -292,6 +292,8 @@ void ShutdownRaster() {
   g_raster.resolved.clear();
   if (g_raster.lib) FT_Done_FreeType(g_raster.lib);
   g_raster.lib = nullptr;
+  if (g_raster.fc_ready) FcFini();
+  g_raster.fc_ready = false;
 }
 
 }  // namespace txt

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
 
 #include "config/config.h"
 #include "host/save_root.h"
@@ -50,6 +53,15 @@ rt::BuiltinStatus Recorder(rt::Args& a) {
   if (g_events) g_events->push_back(e);
   return rt::Done(0);
 }
+
+// Shuts the text subsystem down after the last test (fonts, fontconfig).
+struct TextEnvironment : ::testing::Environment {
+  void TearDown() override {
+    rt::FreeAllThreads();
+    txt::ShutdownText();
+  }
+};
+[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new TextEnvironment);
 
 }  // namespace
 
@@ -110,11 +122,14 @@ std::vector<Event> Run(Code& code) {
     code.bcall("debugout", 1);
     code.ret();
   }
-  static std::vector<std::vector<uint8_t>*> keep;  // code stays alive for the process
-  auto* bytes = new std::vector<uint8_t>(code.bytes);
+  // Code stays alive for the process: a later run may still point into it.
+  static std::vector<std::unique_ptr<std::vector<uint8_t>>> keep_bytes;
+  static std::vector<std::unique_ptr<rt::CodeBlock>> keep_blocks;
+  keep_bytes.push_back(std::make_unique<std::vector<uint8_t>>(code.bytes));
+  std::vector<uint8_t>* bytes = keep_bytes.back().get();
   bytes->resize(bytes->size() + 16, 0);
-  keep.push_back(bytes);
-  auto* block = new rt::CodeBlock{bytes->data(), static_cast<uint32_t>(code.bytes.size()), nullptr};
+  keep_blocks.push_back(std::make_unique<rt::CodeBlock>(rt::CodeBlock{bytes->data(), static_cast<uint32_t>(code.bytes.size()), nullptr}));
+  rt::CodeBlock* block = keep_blocks.back().get();
   rt::ResetMachine();
   rt::g_vm.hooks.clear();
   rt::Thread* main = rt::g_vm.head;
