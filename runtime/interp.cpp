@@ -1146,9 +1146,13 @@ void ExecuteSlice(Thread* t) {
         if (seam) seam(reinterpret_cast<const char*>(o + 2), n);
         break;
       }
-      case OP_show:
-        if (g_seams.text_show && g_seams.text_show()) CurFrame()->ip -= 2;
+      case OP_show: {
+        // The console may raise an event that opens a frame above this one:
+        // the step back belongs to the frame that holds the instruction.
+        Frame* at = x.f;
+        if (g_seams.text_show && g_seams.text_show()) at->ip -= 2;
         break;
+      }
       case OP_jtab:
         OpJumpTable(x, o);
         break;
