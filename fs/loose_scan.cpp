@@ -23,6 +23,7 @@ namespace {
 struct Entry {
   std::string os;    // UTF-8 name
   std::string text;  // CP932 name
+  std::string key;   // CP932 name lower-cased: the listing order
   bool folder;
 };
 
@@ -55,13 +56,12 @@ std::vector<Entry> ListEntries(ScanState& s, const std::string& folder_os) {
       Skipped(s, path + ": the name has no Shift-JIS form or holds a backslash; left out");
       continue;
     }
-    out.push_back({name, text, S_ISDIR(st.st_mode)});
+    std::string key = LowerName(text);
+    out.push_back({name, text, key, S_ISDIR(st.st_mode)});
   }
   ::closedir(d);
-  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
-    std::string la = LowerName(a.text), lb = LowerName(b.text);
-    return la != lb ? la < lb : a.text < b.text;
-  });
+  std::sort(out.begin(), out.end(),
+            [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.text < b.text; });
   return out;
 }
 

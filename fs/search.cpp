@@ -2,6 +2,7 @@
 // lookup (open, size, path, existence, time) walking it in order.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -41,9 +42,9 @@ void ReportSkipped(const std::string& what) {
   rt::LogLine(text.c_str());
 }
 
-void (*g_pump_for_scan)() = nullptr;
+std::atomic<void (*)()> g_pump_for_scan{nullptr};
 void PumpForScan() {
-  if (g_pump_for_scan) g_pump_for_scan();
+  if (auto pump = g_pump_for_scan.load()) pump();
 }
 
 [[noreturn]] void Damaged(const char* name, const std::string& path, const std::string& why) {
