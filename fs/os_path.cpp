@@ -150,41 +150,34 @@ bool Cp932PathOf(std::string_view os, std::string* out) {
   return Cp932FromUtf8Strict(slashed, out);
 }
 
-bool ResolveCaseless(const std::string& path, std::string* found) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
+bool ResolveCaseless(const std::string& path, std::string* found, struct stat* st) {
+  struct stat local;
+  if (!st) st = &local;
+  if (::stat(path.c_str(), st) == 0) {
     *found = path;
     return true;
   }
-  if (path.empty()) return false;
-  std::string cur = path[0] == '/' ? "/" : "";
-  size_t pos = path[0] == '/' ? 1 : 0;
-  while (pos <= path.size()) {
-    size_t slash = path.find('/', pos);
-    if (slash == std::string::npos) slash = path.size();
-    std::string part = path.substr(pos, slash - pos);
-    pos = slash + 1;
-    if (part.empty()) continue;
-    std::string folder = cur.empty() ? "." : cur;
-    std::string next = cur.empty() || cur.back() == '/' ? cur + part : cur + "/" + part;
-    if (part != "." && part != ".." && ::lstat(next.c_str(), &st) != 0) {
-      std::string actual;
-      if (!MatchInFolder(folder, part, &actual)) return false;
-      next = cur.empty() || cur.back() == '/' ? cur + actual : cur + "/" + actual;
-    }
-    cur = next;
-  }
-  *found = cur;
-  return ::stat(cur.c_str(), &st) == 0;
+  // Only the components that do not exist as written are matched: the
+  // parent first, then the last component inside it.
+  size_t slash = path.find_last_of('/');
+  std::string parent = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
+  std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") return false;
+  std::string real_parent = parent.empty() ? "." : parent;
+  if (!parent.empty() && !ResolveCaseless(parent, &real_parent, nullptr)) return false;
+  std::string actual;
+  if (!MatchInFolder(real_parent, last, &actual)) return false;
+  *found = parent.empty() ? actual : real_parent == "/" ? "/" + actual : real_parent + "/" + actual;
+  return ::stat(found->c_str(), st) == 0;
 }
 
 FILE* OpenRegularFile(const std::string& path, std::string* opened) {
   std::string real;
-  if (!ResolveCaseless(path, &real)) return nullptr;
+  struct stat st;
+  if (!ResolveCaseless(path, &real, &st) || !S_ISREG(st.st_mode)) return nullptr;
   // Non-blocking, so that a named pipe never stalls the open.
   int fd = ::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return nullptr;
@@ -201,8 +194,8 @@ FILE* OpenRegularFile(const std::string& path, std::string* opened) {
 
 bool StatRegularFile(const std::string& path, struct stat* st, std::string* found) {
   std::string real;
-  if (!ResolveCaseless(path, &real)) return false;
-  if (::stat(real.c_str(), st) != 0 || !S_ISREG(st->st_mode) || ::access(real.c_str(), R_OK) != 0) return false;
+  if (!ResolveCaseless(path, &real, st)) return false;
+  if (!S_ISREG(st->st_mode) || ::access(real.c_str(), R_OK) != 0) return false;
   if (found) *found = real;
   return true;
 }
@@ -210,7 +203,7 @@ bool StatRegularFile(const std::string& path, struct stat* st, std::string* foun
 bool FindFolder(const std::string& path, std::string* found) {
   std::string real;
   struct stat st;
-  if (!ResolveCaseless(path, &real) || ::stat(real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (!ResolveCaseless(path, &real, &st) || !S_ISDIR(st.st_mode)) return false;
   *found = real;
   return true;
 }

@@ -27,7 +27,8 @@ bool Cp932PathOf(std::string_view os, std::string* out);
 
 // The path as it exists on disk: the path itself when it exists, else the
 // one whose components match it without case. False when there is none.
-bool ResolveCaseless(const std::string& os_path, std::string* found);
+// Gives the file's status when st is set.
+bool ResolveCaseless(const std::string& os_path, std::string* found, struct stat* st = nullptr);
 
 // Opens a regular file for reading (never a folder, a device or a pipe),
 // retrying without case. Null when there is none.
