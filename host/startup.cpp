@@ -162,6 +162,8 @@ int RunProgram(const Options& options) {
   rt::g_seams.pump_messages = PumpMessages;
 
   g_host.started_ms = plat::Millis();
+  if (options.quit_after_ms >= 0)
+    rt::SetHeadlessQuitDeadline(g_host.started_ms + static_cast<uint32_t>(options.quit_after_ms));
   if (RunInitialiser()) RunLoop();
   rt::FreeAllThreads();
   rt::FreeAllObjects();
