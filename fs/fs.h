@@ -100,7 +100,4 @@ void SetFsHooks(const FsHooks& hooks);
 // -1 decides from the file systems; 0 and 1 force the answer (tests).
 void SetSlowDriveOverride(int slow);
 
-// search_folder_add and search_folder_drop.
-void RegisterFsBuiltins();
-
 }  // namespace vfs
