@@ -180,6 +180,7 @@ int RunProgram(const Options& options) {
   vfs::RegisterContentFolders();
 
   rt::RegisterRuntimeBuiltins();
+  cfg::RegisterConfigBuiltins();
   rt::RegisterBuiltin("system_end", system_end);
   snd::RegisterAudioBuiltins();
   snd::InitSound();
