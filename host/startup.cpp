@@ -202,9 +202,8 @@ int RunProgram(const Options& options) {
   txt::ShutdownText();
   snd::FinishReport();
   snd::ShutdownSound();
-  rt::FreeAllThreads();
+  rt::ShutdownRuntime();
   gfx::ShutdownGraphics();
-  rt::FreeAllObjects();
   return 0;
 }
 
