@@ -352,6 +352,45 @@ hook_call(EV_PAGE_WAIT, 5);
   EXPECT_EQ(r.log, Lines({"hello 8 3", "page wait 5"})) << r.err;
 }
 
+// Story text goes through the message console: the handlers of its events
+// see the speaker, each drawn line, the inline codes and the line breaks.
+TEST(CompiledProgram, StoryTextDrivesTheMessageConsole) {
+  std::string log = RunScript(R"(
+$hooks();
+console_set(0, 10, 10, 600, 400);
+message_font("", 20);
+int @score = 42;
+太郎「こんにちは」
+> Score {value @score}!{call "next"}{event 1, 2}{page}
+> ab \
+> cd
+)",
+                              R"(
+func $hooks() {
+  hook_add_last(EV_CALL, $on_call);
+  hook_add_last(EV_SPEAKER, $on_speaker);
+  hook_add_last(EV_VALUE, $on_value);
+  hook_add_last(EV_PAGE_WAIT, $on_page);
+  hook_add_last(EV_NEWLINE, $on_newline);
+  hook_add_last(EV_WINDOW_OPEN, $on_open);
+  hook_add_last(EV_LINE_DRAWN, $on_line);
+}
+func $on_call(string _t) { debugout("call", _t); }
+func $on_speaker(string _n) { debugout("speaker", _n); }
+func $on_value(int _a, int _b) { debugout("value", _a, _b); }
+func $on_page() { debugout("page"); }
+func $on_newline() { debugout("newline"); }
+func $on_open(int _a, int _b) { debugout("open", _a, _b); }
+func $on_line(int _page, int _x, int _y) { debugout("line", _x == 10 ? "left" : "further", _y); }
+)");
+  // The console falls back to the screen page for page 0 (and says so).
+  size_t start = log.find("open 0 0");
+  ASSERT_NE(start, std::string::npos) << log;
+  EXPECT_EQ(log.substr(start), Lines({"open 0 0", "speaker 太郎", "line left 10", "newline", "line left 35",
+                                      "call next", "value 1 2", "page", "newline", "line left 60",
+                                      "line further 60", "newline"}));
+}
+
 TEST(CompiledProgram, ScrambledObjectRuns) {
   vtest::Game g = vtest::MakeGame("scrambled");
   ctest::CompileInto(g, "start", ctest::Program("debugout(\"scrambled\", 1 + 1);"), {"--scramble"});
