@@ -322,15 +322,22 @@ wait(30);
 thread_end(_t);
 wait(30);
 until click { debugout("until body"); }
+// Once its block is left, an escapable block no longer catches escapes.
+for (int _n = 1; _n <= 2; _n++) {
+  $escaper();
+  debugout("pass", _n);
+  escapable { $escaper(); debugout("not reached"); }
+}
 debugout("end");
 )",
                               R"(
+func $escaper() { escape; }
 func $leaver() { debugout("in leaver"); escape; debugout("leaver goes on"); }
 func int $withcleanup() { finally { debugout("cleanup"); } debugout("body"); return 7; }
 func $worker(int _n) { finally { debugout("worker cleanup", _n); } while (1) { wait(10); } }
 )");
   EXPECT_EQ(log, Lines({"in leaver", "leaver goes on", "after block", "body", "cleanup", "result 7",
-                        "worker cleanup 5", "until body", "end"}));
+                        "worker cleanup 5", "until body", "pass 1", "pass 2", "end"}));
 }
 
 TEST(CompiledProgram, IncludesAndEventNames) {

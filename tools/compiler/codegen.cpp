@@ -182,11 +182,7 @@ bool Gen::Generate(ObjectImage* image) {
   {
     Emitter body;
     FuncCtx ctx;
-    ctx.scopes.emplace_back();
-    for (Stmt* st : prog->top) ForEachStmt(st, [&](Stmt* u) { ctx.has_until |= u->kind == SK::Until; });
-    e = &body;
-    fn = &ctx;
-    last_line = -1;
+    BeginFunction(&ctx, &body, prog->top.data(), prog->top.size());
     GenBody(prog->top);
     if (body.size() > 0) {
       if (!LastIsReturn(prog->top)) {
@@ -223,12 +219,8 @@ bool Gen::Generate(ObjectImage* image) {
       ctx.params.push_back(LocalVar{p.name, -2 - static_cast<int>(i), p.kind});
       kinds.push_back(p.kind);
     }
-    ctx.scopes.emplace_back();
-    ForEachStmt(f->body, [&](Stmt* st) { ctx.has_until |= st->kind == SK::Until; });
     Emitter body;
-    e = &body;
-    fn = &ctx;
-    last_line = -1;
+    BeginFunction(&ctx, &body, f->body->body.data(), f->body->body.size());
     GenBody(f->body->body);
     if (!LastIsReturn(f->body->body)) {
       PushDefault(f->ret_kind);
@@ -253,6 +245,21 @@ bool Gen::Generate(ObjectImage* image) {
     image->line_count = static_cast<uint32_t>(std::min<size_t>(lines, 0xFFFF) + 1);
   }
   return diags->errors == 0;
+}
+
+// Makes ctx and body the function being generated.
+void Gen::BeginFunction(FuncCtx* ctx, Emitter* body, Stmt* const* stmts, size_t n) {
+  ctx->scopes.emplace_back();
+  for (size_t i = 0; i < n; ++i)
+    ForEachStmt(stmts[i], [&](Stmt* st) {
+      ctx->has_until |= st->kind == SK::Until;
+      ctx->has_escapable |= st->kind == SK::Escapable;
+    });
+  ctx->start = body->NewLabel();
+  body->Place(ctx->start);
+  e = body;
+  fn = ctx;
+  last_line = -1;
 }
 
 // --- statements --------------------------------------------------------------
@@ -284,13 +291,19 @@ void Gen::GenStmt(Stmt* s) {
     case SK::Return: GenReturn(s); break;
     case SK::Until: GenUntil(s); break;
     case SK::Escapable: {
+      // The deferred target stays set after the block; pointing it back at
+      // the enclosing block (or at the function's start, which never lies
+      // ahead) keeps a later escape from landing here again.
       MarkLine(s->pos);
       int end = e->NewLabel();
       e->Jump(OP_defer, end);
+      fn->escapables.push_back(end);
       fn->scopes.emplace_back();
       GenBody(s->body);
       fn->scopes.pop_back();
+      fn->escapables.pop_back();
       PlaceLabel(end);
+      ReArmEscape(fn->escapables.size());
       break;
     }
     case SK::Escape:
@@ -450,7 +463,7 @@ void Gen::GenLoop(Stmt* s) {
     e->Jump(OP_jmp, cond);
   }
   PlaceLabel(body);
-  fn->loops.push_back(LoopCtx{end, cont, fn->untils.size()});
+  fn->loops.push_back(LoopCtx{end, cont, fn->untils.size(), fn->escapables.size()});
   GenStmt(s->sub);
   fn->loops.pop_back();
   PlaceLabel(cont);
@@ -491,7 +504,14 @@ void Gen::GenJumpOut(Stmt* s) {
     e->Op(OP_clear_targets);
     ReArm(target->until_depth);
   }
+  if (target->escapable_depth < fn->escapables.size()) ReArmEscape(target->escapable_depth);
   e->Jump(OP_jmp, is_break ? target->brk : target->cont);
+}
+
+// Points the deferred target at the innermost of the first `keep` open
+// escapable blocks, or at the function's start when there is none.
+void Gen::ReArmEscape(size_t keep) {
+  e->Jump(OP_defer, keep == 0 ? fn->start : fn->escapables[keep - 1]);
 }
 
 // Sets the targets of the first `keep` open event-target blocks again.
@@ -539,14 +559,18 @@ void Gen::GenFinally(Stmt* s) {
   PlaceLabel(block);
   std::vector<LoopCtx> loops;
   std::vector<UntilCtx> untils;
-  loops.swap(fn->loops);    // break and continue cannot leave the block
-  untils.swap(fn->untils);  // nor can a button press
-  if (fn->has_until || !untils.empty()) e->Op(OP_clear_targets);
+  std::vector<int> escapables;
+  loops.swap(fn->loops);              // break and continue cannot leave the block
+  untils.swap(fn->untils);            // nor can a button press
+  escapables.swap(fn->escapables);    // nor an escape
+  if (fn->has_until) e->Op(OP_clear_targets);
+  if (fn->has_escapable) ReArmEscape(0);
   fn->scopes.emplace_back();
   GenBody(s->body);
   fn->scopes.pop_back();
   loops.swap(fn->loops);
   untils.swap(fn->untils);
+  escapables.swap(fn->escapables);
   e->Op(OP_ret);
   PlaceLabel(after);
 }
@@ -574,7 +598,7 @@ void Gen::GenSwitch(Stmt* s) {
     if (IsArray(vk)) Error(s->expr->pos, "cannot switch on an array");
     e->Jump(OP_switch, tests);
   }
-  fn->loops.push_back(LoopCtx{end, -1, fn->untils.size()});
+  fn->loops.push_back(LoopCtx{end, -1, fn->untils.size(), fn->escapables.size()});
   for (size_t i = 0; i < s->cases.size(); ++i) {
     PlaceLabel(bodies[i]);
     fn->scopes.emplace_back();

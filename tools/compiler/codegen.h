@@ -61,8 +61,9 @@ struct VarRef {
 
 struct LoopCtx {
   int brk = -1;
-  int cont = -1;            // -1: a switch (continue goes to the loop outside)
-  size_t until_depth = 0;   // event-target blocks open when the loop began
+  int cont = -1;              // -1: a switch (continue goes to the loop outside)
+  size_t until_depth = 0;     // until blocks open when the loop began
+  size_t escapable_depth = 0;  // escapable blocks open when the loop began
 };
 
 struct UntilCtx {
@@ -77,7 +78,10 @@ struct FuncCtx {
   int ret_kind = kKInt;
   std::vector<LoopCtx> loops;
   std::vector<UntilCtx> untils;
+  std::vector<int> escapables;  // end labels of the open escapable blocks
+  int start = -1;               // the function's first instruction
   bool has_until = false;
+  bool has_escapable = false;
 };
 
 struct Gen {
@@ -120,6 +124,8 @@ struct Gen {
   void GenUntil(Stmt* s);
   void GenFinally(Stmt* s);
   void ReArm(size_t keep);
+  void ReArmEscape(size_t keep);
+  void BeginFunction(FuncCtx* ctx, Emitter* body, Stmt* const* stmts, size_t n);
   LocalVar* AddLocal(const std::string& name, int kind, const Pos& p);
   void PushDefault(int kind);
   void StoreVar(const VarRef& v, bool keep);
