@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/sound.h"
 #include "config/config.h"
 #include "fs/fs.h"
 #include "graphics/graphics.h"
@@ -46,10 +47,18 @@ rt::BuiltinStatus Recorder(rt::Args& a) {
   return rt::Done(0);
 }
 
+// A load plays the saved music again, which starts the audio engine: stop it
+// before the process ends.
+struct SoundEnvironment : ::testing::Environment {
+  void TearDown() override { snd::ShutdownSound(); }
+};
+
 void RegisterOnce() {
   static bool done = false;
   if (done) return;
   done = true;
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ::testing::AddGlobalTestEnvironment(new SoundEnvironment);
   plat::SetHeadless(true);
   rt::RegisterRuntimeBuiltins();
   gfx::RegisterGraphicsBuiltins();
