@@ -62,6 +62,7 @@ void RegisterOnce() {
   plat::SetHeadless(true);
   rt::RegisterRuntimeBuiltins();
   gfx::RegisterGraphicsBuiltins();
+  snd::RegisterAudioBuiltins();
   persist::RegisterPersistBuiltins();
   persist::InitPersist();
   rt::RegisterBuiltin("debugout", Recorder);
@@ -110,6 +111,7 @@ void NewProcess() {
 
 void BeginRun() {
   persist::OnBeginRun();
+  snd::ResetSound();
   txt::ResetMessageState();
   gfx::ResetGraphics();
   rt::ResetMachine();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
+#include "fs/fs.h"
 #include "graphics/compose.h"
 #include "graphics/page.h"
 #include "harness.h"
@@ -229,6 +230,67 @@ TEST(SaveLoad, RoundTripRestoresTheStateOfTheSavePoint) {
   snd::FillSoundState(sound);
   EXPECT_EQ(std::memcmp(bytes + persist::kSoundStateOffset, sound, sizeof sound), 0);
   EXPECT_EQ(std::memcmp(bytes + persist::kHistoryOffset, saved_history.data(), txt::kHistorySize), 0);
+}
+
+// 16-bit mono PCM, half a second of silence.
+std::string Wav() {
+  std::vector<uint8_t> b;
+  auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+  uint32_t data = 22050;
+  tag("RIFF"), persist::AppendU32(&b, 36 + data), tag("WAVE"), tag("fmt "), persist::AppendU32(&b, 16);
+  for (uint32_t v : {0x00010001u, 22050u, 44100u, 0x00100002u}) persist::AppendU32(&b, v);
+  tag("data"), persist::AppendU32(&b, data);
+  b.resize(b.size() + data, 0);
+  return std::string(b.begin(), b.end());
+}
+
+std::string MusicInSoundState() {
+  uint8_t block[snd::kSoundStateSize];
+  snd::FillSoundState(block);
+  return reinterpret_cast<const char*>(block);  // the music file, first in the block
+}
+
+// The music playing at the save point plays again after the load.
+TEST(SaveLoad, SoundStateIsRestoredAfterALoad) {
+  vtest::Game g = ptest::EnterGame("sound");
+  vtest::WriteFile(g, "update/bgm.wav", Wav());
+  vfs::ResetFileSystem();  // loose folders are scanned when they are registered
+  vfs::RegisterStartupFolders();
+  vtest::Assemble(g, "start", R"(
+.entry main
+main:
+  bcallp save_enable 0
+  bcallp snapshot_arm 0
+  push_s "bgm"
+  bcallp music 1
+  bcallp save_point 0
+  load i eternal "#phase"
+  jt resumed
+  push_i 1
+  set_i_pop i eternal "#phase"
+  push_i 1
+  bcallp save_write 1
+  push_s ""
+  bcallp music 1
+  push_s "stopped"
+  bcallp debugout 1
+  push_i 1
+  bcallp load_slot 1
+  ret
+resumed:
+  push_s "resumed"
+  bcallp debugout 1
+  ret
+)");
+  std::vector<std::string> music;
+  ptest::g_probe = [&](const std::string&) { music.push_back(MusicInSoundState()); };
+  EXPECT_EQ(ptest::RunGame(), 1);
+  ASSERT_EQ(music.size(), 2u);
+  EXPECT_EQ(music[0], "");
+  EXPECT_EQ(music[1], "bgm.wav");
+  std::string file = ptest::ReadBytes(ptest::SavePath("savedata\\velnor_0001.sav"));
+  ASSERT_GT(file.size(), persist::kSaveHeaderSize);
+  EXPECT_STREQ(file.data() + persist::kSoundStateOffset, "bgm.wav");
 }
 
 // A string or array shared by several variables is written to the pool once.
