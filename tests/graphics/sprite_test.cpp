@@ -365,6 +365,8 @@ TEST_F(Sprites, PageBuiltins) {
   EXPECT_EQ(gfx::FindPage(Call("page_create", {5, 1, 0}))->stride, 8);
   EXPECT_EQ(Call("page_create", {100000, 100000}), 0) << "larger than the store allows";
   EXPECT_EQ(Call("rgb", {300, -4, 128}), 0x8000FF);
+  EXPECT_EQ(Call("pic_len_x", {"no_such_image"}), 1) << "release mode: 1 without a message";
+  EXPECT_EQ(Call("pic_exist", {"no_such_image"}), 0);
   EXPECT_EQ(Call("rgba", {1, 2, 3, 400}), static_cast<int32_t>(0xFF030201u));
   int32_t p = Call("page_create_withalfa", {4, 4});
   int32_t alpha = Call("get_alfapage", {p});
