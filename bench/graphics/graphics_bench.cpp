@@ -6,7 +6,12 @@
 #include <pixman.h>
 #include <png.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -14,6 +19,7 @@
 #include "graphics/codec.h"
 #include "graphics/compose.h"
 #include "graphics/graphics.h"
+#include "graphics/image.h"
 #include "graphics/ops.h"
 #include "graphics/page.h"
 #include "graphics/sprite.h"
@@ -370,6 +376,51 @@ void BM_Jpeg_Libjpeg(benchmark::State& st) {
   gfx::ReleasePage(p, true);
 }
 
+// --- loading by name through the image layer (file read, decode, the
+// copies for the cache and the new page), every iteration a fresh decode.
+
+struct ScratchFolder {
+  std::string path;
+  char old[4096];
+  ScratchFolder() {
+    char tmpl[] = "/tmp/velnor-bench-XXXXXX";
+    path = mkdtemp(tmpl);
+    if (!getcwd(old, sizeof old)) old[0] = 0;
+    if (chdir(path.c_str()) != 0) path.clear();
+  }
+  ~ScratchFolder() {
+    if (chdir(old) != 0) return;
+    std::string cmd = "rm -rf " + path;
+    if (std::system(cmd.c_str()) != 0) return;
+  }
+};
+
+void LoadByName(benchmark::State& st, const char* file, const std::vector<uint8_t>& bytes, size_t budget) {
+  ScratchFolder dir;
+  FILE* f = std::fopen(file, "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  gfx::SetImageCacheBudget(budget);
+  for (auto _ : st) {
+    gfx::ResetImageState();
+    gfx::ReleasePage(gfx::LoadImagePage(file), true);
+  }
+  gfx::ResetImageState();
+  SetPixels(st, int64_t{W} * H);
+}
+
+void BM_PngRgbLoadByName_Velnor(benchmark::State& st) {
+  gfx::Page* c = Photo(W, H);
+  LoadByName(st, "photo.png", gfx::EncodePngPage(c), static_cast<size_t>(st.range(0)));
+  gfx::ReleasePage(c, true);
+}
+
+void BM_JpegLoadByName_Velnor(benchmark::State& st) {
+  gfx::Page* c = Photo(W, H);
+  LoadByName(st, "photo.jpg", Jpeg(c), static_cast<size_t>(st.range(0)));
+  gfx::ReleasePage(c, true);
+}
+
 // --- one full frame: 1280 x 720, a background and 20 overlapping alpha
 // sprites of 320 x 320, all recomposed.
 
@@ -421,6 +472,9 @@ BENCHMARK(BM_PngRgba_Velnor);
 BENCHMARK(BM_PngRgba_Libpng);
 BENCHMARK(BM_Jpeg_Velnor);
 BENCHMARK(BM_Jpeg_Libjpeg);
+// Argument: the cache budget (0: nothing cached, so no copy is made).
+BENCHMARK(BM_PngRgbLoadByName_Velnor)->Arg(0)->Arg(0x10000000);
+BENCHMARK(BM_JpegLoadByName_Velnor)->Arg(0)->Arg(0x10000000);
 BENCHMARK(BM_Frame20AlphaSprites)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
