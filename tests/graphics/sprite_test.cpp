@@ -335,6 +335,18 @@ TEST_F(Sprites, ResetKeepsWhatTheInitialiserMade) {
   EXPECT_EQ(gfx::FindSprite(kept)->x, gfx::kOffPage);
 }
 
+TEST_F(Sprites, FramesAreNotDueWhileDrawingIsSuspended) {
+  EXPECT_TRUE(gfx::FrameDue(true)) << "a frame request overrides the rate limit";
+  int32_t s = Call("sprite_create", {Solid(1, 1, 1)});
+  Call("sprite_move", {s, 10, 10, 1000});
+  EXPECT_EQ(Call("sprite_move_wait", {s}), -999);
+  Call("draw_suspend", {});
+  EXPECT_FALSE(gfx::FrameDue(true));
+  EXPECT_EQ(Call("sprite_move_wait", {s}), 0) << "thread 0 does not wait while drawing is suspended";
+  Call("draw_resume", {});
+  EXPECT_TRUE(gfx::FrameDue(true));
+}
+
 TEST_F(Sprites, HandlesAreCheckedAndShared) {
   int32_t p = Solid(4, 4, 1);
   int32_t s = Call("sprite_create", {p});
