@@ -10,6 +10,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "audio/sound.h"
+#include "audio/sound_report.h"
+#include "graphics/graphics.h"
+#include "graphics/present.h"
+#include "text/text.h"
 #include "config/config.h"
 #include "fs/fs.h"
 #include "host/save_root.h"
@@ -67,7 +72,22 @@ void DecideSaveRoot() {
   SetSaveRoot(root.c_str());
 }
 
-void BeginRun() { rt::ResetMachine(); }
+void BeginRun() {
+  snd::ResetSound();
+  gfx::ResetGraphics();
+  txt::ResetMessageState();
+  rt::ResetMachine();
+}
+
+// The voice of a message line goes through the sound channels.
+void PlayMessageVoice(int option, const char* file, int live) { snd::PlayMessageVoice(file, option, live != 0); }
+void ExecuteControlCode(const char* code, bool live) { txt::ExecuteControl(code, live ? 1 : 0); }
+
+// --screenshot: the screen as last composed, written when the program ends by any path.
+void WriteScreenshot(int) {
+  if (!g_host.options.screenshot.empty() && !gfx::WriteScreenPng(g_host.options.screenshot.c_str()))
+    std::fprintf(stderr, "velnor: could not write the screenshot %s\n", g_host.options.screenshot.c_str());
+}
 
 // Runs "$init@GLOBAL" of start to completion and protects what it made.
 bool RunInitialiser() {
@@ -84,6 +104,8 @@ bool RunInitialiser() {
   int result = rt::RunScripts();
   rt::g_vm.initialising = false;
   rt::ProtectHooks();
+  snd::ProtectSound();
+  gfx::ProtectAll();
   return result != 0;
 }
 
@@ -158,13 +180,30 @@ int RunProgram(const Options& options) {
   vfs::RegisterContentFolders();
 
   rt::RegisterRuntimeBuiltins();
+  cfg::RegisterConfigBuiltins();
   rt::RegisterBuiltin("system_end", system_end);
+  snd::RegisterAudioBuiltins();
+  snd::InitSound();
+  snd::StartReportFromEnvironment();
+  gfx::RegisterGraphicsBuiltins();
+  gfx::InitGraphics(cfg::EnvInt("CLIENT_WIDTH", 640), cfg::EnvInt("CLIENT_HEIGHT", 480));
+  txt::RegisterTextBuiltins();
+  txt::g_text_hooks.play_voice = PlayMessageVoice;
+  snd::SetControlCodeExecutor(ExecuteControlCode);
+  if (cfg::EnvInt("LOADSAVEDISABLE", 0) != 1) txt::InitText();
+  rt::AddExitStep(WriteScreenshot);
   rt::g_seams.pump_messages = PumpMessages;
 
   g_host.started_ms = plat::Millis();
+  if (options.quit_after_ms >= 0)
+    rt::SetHeadlessQuitDeadline(g_host.started_ms + static_cast<uint32_t>(options.quit_after_ms));
   if (RunInitialiser()) RunLoop();
-  rt::FreeAllThreads();
-  rt::FreeAllObjects();
+  WriteScreenshot(0);
+  txt::ShutdownText();
+  snd::FinishReport();
+  snd::ShutdownSound();
+  rt::ShutdownRuntime();
+  gfx::ShutdownGraphics();
   return 0;
 }
 

@@ -128,9 +128,8 @@ void CallBuiltin(bool discard) {
   }
   if (status == kSelf) return;
   if (!IsLiveThread(t) || g_vm.cur != t) return;
-  f = &t->frames[t->depth];
   if (status == kWait) {
-    f->ip -= 8;
+    f->ip -= 8;  // the frame that holds the call, even if the handler opened another
     g_vm.slice = kSliceYield;
     return;
   }

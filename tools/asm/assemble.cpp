@@ -194,6 +194,13 @@ struct Assembler {
       case rt::kFormI32:
         if (!need(1)) return;
         if (op.code == rt::OP_push_i) {
+          // A "name" pushes its hash (function hashes for thread_create etc.).
+          uint32_t hash;
+          if (t[1].kind == Token::kString) {
+            if (!Hash(t[1], &hash)) return;
+            U32(hash);
+            break;
+          }
           if (!ParseInt(t[1].text, &v)) return Error("expected an integer");
           U32(static_cast<uint32_t>(v));
         } else {
