@@ -50,7 +50,9 @@ struct Outcome {
 class Game {
  public:
   explicit Game(int w = 64, int h = 48) {
+    // Development mode: a loose "update" folder that indexes a file.
     ::mkdir((dir_.path + "/update").c_str(), 0755);
+    std::ofstream(dir_.path + "/update/readme.txt") << "development mode\n";
     std::ofstream(dir_.path + "/velnor.env") << "CLIENT_WIDTH " << w << "\nCLIENT_HEIGHT " << h << "\n";
   }
   const std::string& path() const { return dir_.path; }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "fs/fs.h"
 #include "graphics/codec.h"
 #include "graphics/image.h"
 #include "test_util.h"
@@ -52,6 +53,9 @@ class Images : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
     ASSERT_EQ(chdir(dir_.path.c_str()), 0);
+    // Resources are found in the scratch folder as in a game folder.
+    vfs::ResetFileSystem();
+    vfs::RegisterStartupFolders();
     gfx::ResetImageState();
     gfx::SetImageCacheBudget(0x400000);
   }
@@ -60,6 +64,7 @@ class Images : public ::testing::Test {
     EXPECT_EQ(gfx::CountPages(), 0) << "pages left behind";
     gfx::ReleaseAllPages();
     ASSERT_EQ(chdir(old_), 0);
+    vfs::ResetFileSystem();
   }
   void Put(const std::string& name, const std::vector<uint8_t>& bytes) { gfxtest::WriteBytes(name, bytes); }
   std::string Resolve(const char* name) {
