@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fs/fs.h"
 #include "graphics/codec.h"
 #include "graphics/compose.h"
 #include "graphics/graphics.h"
@@ -387,6 +388,8 @@ struct ScratchFolder {
     path = mkdtemp(tmpl);
     if (!getcwd(old, sizeof old)) old[0] = 0;
     if (chdir(path.c_str()) != 0) path.clear();
+    vfs::ResetFileSystem();
+    vfs::RegisterStartupFolders();
   }
   ~ScratchFolder() {
     if (chdir(old) != 0) return;
@@ -403,7 +406,12 @@ void LoadByName(benchmark::State& st, const char* file, const std::vector<uint8_
   gfx::SetImageCacheBudget(budget);
   for (auto _ : st) {
     gfx::ResetImageState();
-    gfx::ReleasePage(gfx::LoadImagePage(file), true);
+    gfx::Page* p = gfx::LoadImagePage(file);
+    if (!p) {
+      st.SkipWithError("the image did not load");
+      break;
+    }
+    gfx::ReleasePage(p, true);
   }
   gfx::ResetImageState();
   SetPixels(st, int64_t{W} * H);
