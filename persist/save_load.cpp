@@ -30,6 +30,7 @@
 
 namespace persist {
 
+PersistState g_persist;
 PersistHooks g_persist_hooks;
 
 namespace {

@@ -18,8 +18,6 @@ namespace persist {
 using rt::Arr;
 using rt::Cell;
 
-PersistState g_persist;
-
 namespace {
 
 // The offset of a code address in the frame's block; 0 for none (and for an
