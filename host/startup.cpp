@@ -23,6 +23,7 @@
 #include "platform/cp932.h"
 #include "platform/file.h"
 #include "runtime/builtin.h"
+#include "runtime/devsupport.h"
 #include "runtime/error.h"
 #include "runtime/hash.h"
 #include "runtime/object.h"
@@ -92,6 +93,7 @@ void WriteScreenshot(int) {
 // Runs "$init@GLOBAL" of start to completion and protects what it made.
 bool RunInitialiser() {
   BeginRun();
+  rt::LoadObject("start");
   rt::Object* start = rt::ReadScriptObject("start");
   rt::CodeAddr init;
   if (!rt::LookupFunction(rt::NameCrc32("$init@GLOBAL"), start, &init)) {
@@ -180,6 +182,7 @@ int RunProgram(const Options& options) {
   vfs::RegisterContentFolders();
 
   rt::RegisterRuntimeBuiltins();
+  rt::InstallDeveloperSupport();
   cfg::RegisterConfigBuiltins();
   rt::RegisterBuiltin("system_end", system_end);
   snd::RegisterAudioBuiltins();

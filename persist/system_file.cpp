@@ -1,0 +1,144 @@
+// The system file and the eternal variables (see system_file.h): read once
+// per process, written after every save and at shutdown.
+#include "persist/system_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "config/config.h"
+#include "host/save_root.h"
+#include "persist/byte_io.h"
+#include "persist/persist.h"
+#include "persist/records.h"
+#include "persist/state.h"
+#include "platform/cp932.h"
+#include "platform/file.h"
+#include "runtime/hash.h"
+#include "runtime/memory.h"
+#include "runtime/vm.h"
+
+namespace persist {
+
+namespace {
+
+constexpr char kSystemFile[] = "savedata\\velnor_system.mss";
+
+// Debugger output: one line on standard error, never in the diagnostic log.
+void DebuggerMessage(const char* cp932) { std::fprintf(stderr, "%s\n", plat::Utf8FromCp932(cp932).c_str()); }
+
+// Replaces the eternal table by the cells (their references move in), with
+// room for 1024 more.
+void InstallEternal(std::vector<rt::Cell>* cells) {
+  rt::VarTable& t = rt::g_vm.eternal;
+  rt::ClearVarTable(&t);
+  std::free(t.cells);
+  t.cap = static_cast<int32_t>(cells->size()) + 1024;
+  t.cells = static_cast<rt::Cell*>(rt::Alloc(sizeof(rt::Cell) * static_cast<size_t>(t.cap)));
+  t.count = 0;
+  for (const rt::Cell& c : *cells) rt::AppendVariable(&t, c);
+  cells->clear();
+}
+
+}  // namespace
+
+// --- format ---
+
+SystemParse ParseSystemFile(const uint8_t* data, size_t size, uint32_t* seen, std::vector<rt::Cell>* eternal) {
+  std::memset(seen, 0, kSeenEntries * 4);
+  if (size > kSeenTableOffset) {
+    size_t n = std::min(size, kSystemHeaderSize) - kSeenTableOffset;
+    for (size_t i = 0; i < n / 4; ++i) seen[i] = GetU32(data + kSeenTableOffset + i * 4);
+  }
+  if (size < kSystemHeaderSize) return SystemParse::kShort;
+  if (std::strncmp(reinterpret_cast<const char*>(data), kSystemMagic, 16) != 0) return SystemParse::kForeign;
+  Cursor c(data, size);
+  c.take(16);
+  uint32_t n = c.u32(), pool_size = c.u32();
+  c.take(kSystemHeaderSize - kSeenTableOffset);
+  const uint8_t* records = c.take(static_cast<uint64_t>(n) * kRecordSize);
+  const uint8_t* pool = c.take(pool_size);
+  if (!c.ok) return SystemParse::kDamaged;
+  PoolIndex index(pool, pool_size);
+  if (!IndexRecords(records, n, &index)) return SystemParse::kDamaged;
+  PoolBuilder builder(&index);
+  BuildRecords(records, n, rt::kEternal, &builder, eternal);
+  return SystemParse::kOk;
+}
+
+void EncodeSystemFile(const uint32_t* seen, const rt::Cell* eternal, size_t n, std::vector<uint8_t>* out) {
+  std::vector<uint8_t> records;
+  PoolWriter pool;
+  WriteRecords(eternal, n, &pool, &records);
+  out->clear();
+  AppendBytes(out, kSystemMagic, 16);
+  AppendU32(out, static_cast<uint32_t>(n));
+  AppendU32(out, static_cast<uint32_t>(pool.bytes.size()));
+  for (int i = 0; i < kSeenEntries; ++i) AppendU32(out, seen[i]);
+  AppendBytes(out, records.data(), records.size());
+  AppendBytes(out, pool.bytes.data(), pool.bytes.size());
+}
+
+// --- seen names ---
+
+uint32_t SeenKey(const char* text) {
+  std::string key;
+  for (const char* p = text; *p;) {
+    int len = plat::CharLen(p);
+    if (len == 1 && *p == '.') break;
+    for (int k = 0; k < len; ++k) {
+      char ch = p[k];
+      if (len == 1 && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+      key += ch;
+    }
+    p += len;
+  }
+  return rt::NameCrc32Bytes(key.data(), key.size());
+}
+
+int32_t SeenMark(uint32_t* seen, uint32_t key) {
+  for (int i = 0; i < kSeenEntries; ++i) {
+    if (seen[i] == key) return 0;
+    if (seen[i] == 0) {
+      seen[i] = key;
+      return 0;
+    }
+  }
+  return -1;
+}
+
+bool SeenCheck(const uint32_t* seen, uint32_t key) {
+  for (int i = 0; i < kSeenEntries; ++i) {
+    if (seen[i] == key) return true;
+    if (seen[i] == 0) return false;
+  }
+  return false;
+}
+
+// --- reading and writing the file ---
+
+void LoadSystemFile() {
+  if (rt::g_vm.eternal_ready) return;
+  std::string bytes;
+  plat::ReadWholeFile(host::SaveRootOsPath(kSystemFile), &bytes);  // a missing file reads as empty
+  std::vector<rt::Cell> eternal;
+  SystemParse r = ParseSystemFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), g_persist.seen, &eternal);
+  if (r == SystemParse::kForeign || r == SystemParse::kDamaged)
+    DebuggerMessage(SJ("エターナルフラグの読み込みに失敗しました"));
+  InstallEternal(&eternal);
+  rt::g_vm.eternal_ready = true;
+}
+
+void WriteSystemFile() {
+  if (cfg::EnvInt("LOADSAVEDISABLE", 0) == 1) return;
+  const rt::VarTable& t = rt::g_vm.eternal;
+  if (t.count <= 0) return;  // an existing file is left as it is
+  std::vector<uint8_t> bytes;
+  EncodeSystemFile(g_persist.seen, t.cells, static_cast<size_t>(t.count), &bytes);
+  plat::MakeFolders(host::SaveRootOsPath("savedata"));
+  plat::WriteFileAtomic(host::SaveRootOsPath(kSystemFile), bytes.data(), bytes.size());  // failures are silent
+}
+
+}  // namespace persist
