@@ -42,7 +42,7 @@ int32_t Args::Int(int k, int32_t def) const {
   if (!has(k)) return def;
   const Cell& c = cell(k);
   if (c.kind == kInt) return c.i;
-  if (c.kind == kFloat) return static_cast<int32_t>(c.f);
+  if (c.kind == kFloat) return FloatToInt(c.f);
   return def;
 }
 

@@ -193,7 +193,7 @@ BuiltinStatus AddHook(Args& a, bool first) {
   h.owner = CurThread()->id;
   h.event = NameCrc32(a.Text(1));
   h.func = FindFunction(static_cast<uint32_t>(a.Raw(2)));
-  h.permanent = false;
+  h.permanent = g_vm.initialising;  // hooks of the initialiser live for the whole run
   if (first) g_vm.hooks.insert(g_vm.hooks.begin(), h);
   else g_vm.hooks.push_back(h);
   return Done(0);

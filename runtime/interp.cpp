@@ -429,7 +429,7 @@ void OpAssign(Exec& x, uint16_t op, const uint8_t* o) {
   Cell& t = Top(x);
   switch (base_op) {
     case OP_set_i:
-      if (t.kind == kFloat) SetInt(t, static_cast<int32_t>(t.f));
+      if (t.kind == kFloat) SetInt(t, FloatToInt(t.f));
       break;
     case OP_set_f:
       if (t.kind == kInt) SetFloat(t, static_cast<float>(t.i));
@@ -1150,7 +1150,7 @@ void ExecuteSlice(Thread* t) {
       case OP_nop191: case OP_nop1a8: case OP_nop1a9:
         break;
       case OP_f2i:
-        if (Need(x, 1) && Top(x).kind == kFloat) SetInt(Top(x), static_cast<int32_t>(Top(x).f));
+        if (Need(x, 1) && Top(x).kind == kFloat) SetInt(Top(x), FloatToInt(Top(x).f));
         break;
       case OP_i2f:
         if (Need(x, 1) && Top(x).kind == kInt) SetFloat(Top(x), static_cast<float>(Top(x).i));

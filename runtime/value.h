@@ -7,6 +7,7 @@
 // bytes; the save file writes cells in their 16-byte file form separately.
 #pragma once
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 
 namespace rt {
@@ -99,6 +100,14 @@ inline Cell FloatCell(float v) {
   c.kind = kFloat;
   c.f = v;
   return c;
+}
+
+// Float to int, truncating toward zero. NaN and values outside the int
+// range give the most negative int, as the processor's conversion
+// instruction does, instead of undefined behaviour.
+inline int32_t FloatToInt(float f) {
+  if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
+  return static_cast<int32_t>(f);
 }
 
 // Truth of a cell as the conditional jumps test it.

@@ -31,7 +31,7 @@ rt::BuiltinStatus FinishCall(rt::Args& a, int32_t result) {
 
 int32_t CellInt(const rt::Cell& c) {
   if (c.kind == rt::kInt) return c.i;
-  if (c.kind == rt::kFloat) return static_cast<int32_t>(c.f);
+  if (c.kind == rt::kFloat) return rt::FloatToInt(c.f);
   return 0;
 }
 

@@ -98,7 +98,13 @@ bool ParseArgs(int argc, char** argv, Args* a) {
 std::string OutputPath(const Args& a, const std::string& source) {
   fs::path src(source);
   std::string name = src.stem().string() + ".mjo";
-  if (a.runtime_form) return (src.parent_path() / "scenario" / name).string();
+  if (a.runtime_form) {
+    // The runtime names the object it deleted and waits for; without that,
+    // the scenario folder beside the source, which it registers again.
+    const char* wanted = std::getenv("VELNOR_COMPILE_OUTPUT");
+    if (wanted && *wanted) return wanted;
+    return (src.parent_path() / "scenario" / name).string();
+  }
   if (!a.output.empty()) return a.output;
   if (!a.out_dir.empty()) return (fs::path(a.out_dir) / name).string();
   return (src.parent_path() / name).string();
