@@ -10,6 +10,7 @@
 #include "platform/box.h"
 #include "platform/cp932.h"
 #include "runtime/builtin.h"
+#include "runtime/object.h"
 #include "runtime/error.h"
 #include "runtime/seams.h"
 
@@ -159,16 +160,6 @@ BuiltinStatus dev_option_4(Args&) { return DevOption("LogNoPic"); }
 BuiltinStatus setting_1(Args&) { return Done(cfg::SettingInt("NANIDO", 1)); }
 BuiltinStatus setting_2(Args&) { return Done(cfg::SettingInt("GameSpeed", 1)); }
 
-// The folder-and-extension-free part of a name, character by character.
-std::string FileNamePart(const char* name) {
-  const char* start = name;
-  const char* dot = nullptr;
-  for (const char* p = name; *p; p += plat::CharLen(p)) {
-    if (*p == '\\' || *p == '/' || *p == ':') start = p + 1, dot = nullptr;
-    else if (*p == '.') dot = p;
-  }
-  return std::string(start, dot ? static_cast<size_t>(dot - start) : std::strlen(start));
-}
 
 BuiltinStatus search_folder_add(Args& a) {
   vfs::AddSearchFolder(FileNamePart(a.Text(1)).c_str(), 0);

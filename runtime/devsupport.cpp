@@ -44,15 +44,6 @@ struct DevState {
 
 // --- paths ---
 
-std::string FileNamePart(const char* name) {
-  const char* start = name;
-  const char* dot = nullptr;
-  for (const char* p = name; *p; p += plat::CharLen(p)) {
-    if (*p == '\\' || *p == '/' || *p == ':') start = p + 1, dot = nullptr;
-    else if (*p == '.') dot = p;
-  }
-  return std::string(start, dot ? static_cast<size_t>(dot - start) : std::strlen(start));
-}
 
 // The folder part of a CP932 path (up to its last "\" or "/"), "" when none.
 std::string FolderOf(const std::string& path) {
@@ -163,14 +154,6 @@ void WaitForCompiler(Child& c) {
   if (!c.socket_path.empty()) ::unlink(c.socket_path.c_str());
 }
 
-void RegisterScenarioFolders() {
-  vfs::AddSearchFolder("scenario", 0);
-  char name[32];
-  for (int i = 9; i >= 1; --i) {
-    std::snprintf(name, sizeof name, "scenario%d", i);
-    vfs::AddSearchFolder(name, 0);
-  }
-}
 
 void Recompile(const std::string& source, const std::string& object, bool reregister) {
   std::string object_os;

@@ -61,15 +61,6 @@ bool ReadResource(const char* name, std::vector<uint8_t>* out) {
   return got == out->size();
 }
 
-void RegisterScenarioFolders() {
-  vfs::AddSearchFolder("scenario", 0);
-  char name[32];
-  for (int i = 9; i >= 1; --i) {
-    std::snprintf(name, sizeof name, "scenario%d", i);
-    vfs::AddSearchFolder(name, 0);
-  }
-}
-
 // Steps 4 to 8 of reading: find, open and parse. False on any failure.
 bool LoadImage(const char* norm, ObjectImage* image, uint64_t* time) {
   if (!vfs::Ffexists(norm)) {
@@ -86,6 +77,25 @@ bool LoadImage(const char* norm, ObjectImage* image, uint64_t* time) {
 }  // namespace
 
 uint32_t CodeEpoch() { return g_code_epoch; }
+
+void RegisterScenarioFolders() {
+  vfs::AddSearchFolder("scenario", 0);
+  char name[32];
+  for (int i = 9; i >= 1; --i) {
+    std::snprintf(name, sizeof name, "scenario%d", i);
+    vfs::AddSearchFolder(name, 0);
+  }
+}
+
+std::string FileNamePart(const char* name) {
+  const char* start = name;
+  const char* dot = nullptr;
+  for (const char* p = name; *p; p += plat::CharLen(p)) {
+    if (*p == '\\' || *p == '/' || *p == ':') start = p + 1, dot = nullptr;
+    else if (*p == '.') dot = p;
+  }
+  return std::string(start, dot ? static_cast<size_t>(dot - start) : std::strlen(start));
+}
 
 bool ParseObject(const uint8_t* data, size_t size, ObjectImage* out, std::string* why) {
   if (size < 28) { *why = "file shorter than its header"; return false; }
@@ -126,21 +136,7 @@ std::vector<uint8_t> WriteObject(const ObjectImage& image) {
 }
 
 bool NormaliseObjectName(const char* name, std::string* out) {
-  // File-name part: after the last "\", "/" or ":" (character-wise).
-  const char* start = name;
-  const char* last_dot = nullptr;
-  for (const char* p = name; *p;) {
-    int len = plat::CharLen(p);
-    if (len == 1 && (*p == '\\' || *p == '/' || *p == ':')) {
-      start = p + 1;
-      last_dot = nullptr;
-    } else if (len == 1 && *p == '.') {
-      last_dot = p;
-    }
-    p += len;
-  }
-  std::string n(start, last_dot ? static_cast<size_t>(last_dot - start) : std::strlen(start));
-  n += ".mjo";
+  std::string n = FileNamePart(name) + ".mjo";
   for (size_t i = 0; i < n.size();) {
     if (plat::CharLen(n.c_str() + i) == 2) { i += 2; continue; }
     if (n[i] >= 'a' && n[i] <= 'z') n[i] = static_cast<char>(n[i] - 32);

@@ -57,6 +57,12 @@ bool ParseObject(const uint8_t* data, size_t size, ObjectImage* out, std::string
 // Serialises an image (scrambling the code when image.scrambled is set).
 std::vector<uint8_t> WriteObject(const ObjectImage& image);
 
+// The file-name part of a name without its folders and its last extension
+// (CP932, character by character).
+std::string FileNamePart(const char* name);
+// Registers "scenario", then "scenario9" down to "scenario1" again.
+void RegisterScenarioFolders();
+
 // Name normalisation: file-name part, ".mjo", upper-cased. False when the
 // result is longer than 127 bytes.
 bool NormaliseObjectName(const char* name, std::string* out);
