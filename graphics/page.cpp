@@ -37,6 +37,11 @@ struct PageStore {
   static constexpr int32_t kFirstHandle = 0x1000;
   std::vector<SpareBuffer> spares;  // oldest first
   size_t spare_bytes = 0;
+  // The spare buffers go with the store at exit (pages still live at exit
+  // stay reachable through the registry).
+  ~PageStore() {
+    for (const SpareBuffer& b : spares) std::free(b.pixels);
+  }
 } g_store;
 
 // The allocation size of a pixel buffer: the 32 spare bytes of the runtime's
