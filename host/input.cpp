@@ -61,7 +61,6 @@ struct InputState {
   bool space_erases = false;
   MouseButtonRecord buttons[2];
   bool capture = false;
-  bool handler_registered = false;
   bool (*request_in_progress)() = nullptr;
 } g_in;
 
@@ -291,7 +290,7 @@ int InputWindowHandler(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
 void InputReset() {
   int caps_mode = g_in.caps_mode;
   bool space = g_in.space_erases;
-  bool keyboard = g_in.handler_registered;
+  bool lock = g_in.lock, keyboard_off = g_in.keyboard_off;
   auto query = g_in.request_in_progress;
   int mx = g_in.mouse_x, my = g_in.mouse_y;
   bool inside = g_in.inside, capture = g_in.capture;
@@ -304,8 +303,9 @@ void InputReset() {
   g_in.inside = inside;
   g_in.capture = capture;
   BuildTables();
-  g_in.handler_registered = keyboard;
-  if (!g_in.handler_registered) g_in.handler_registered = AddWindowHandler(InputWindowHandler);
+  g_in.lock = lock;
+  g_in.keyboard_off = keyboard_off;
+  AddWindowHandler(InputWindowHandler);  // nothing when it is in the chain
   g_in.caps_managed = true;
   CapsLockOff();
   SetJoystickMapping(1);

@@ -95,6 +95,7 @@ void OnExitProgram(int) {
 // --- the environment file and the save root ---
 
 const char kEnvFile[] = "velnor.env";
+constexpr uint32_t kShutdownRequest = 0xA00B;
 
 bool FindEnvironmentFile() {
   vfs::RegisterStartupFolders();
@@ -250,6 +251,14 @@ int64_t ImageCacheBudget() {
 // --- builtins and wiring ---
 
 rt::BuiltinStatus system_end(rt::Args&) { SystemEnd(); }
+
+// A shutdown asked for from outside (a termination signal arrives as this
+// message): the run ends and the orderly shutdown follows.
+int ShutdownRequestHandler(uint32_t msg, uintptr_t, intptr_t) {
+  if (msg != kShutdownRequest) return 0;
+  PostQuitMessage();
+  return 1;
+}
 
 // The one place where subsystems join the program: their builtins and their
 // lifecycle hooks (host/lifecycle.h).
@@ -509,6 +518,7 @@ bool StartupSteps(int* code) {
   }
   InitPresentation();
   SetScreenSize(W, H);
+  AddWindowHandler(ShutdownRequestHandler);
   if (g_shell.setup_menu) g_shell.setup_menu();
   Run(g_life.set_movie_method, "movie: method", ChooseMovieMethod());
   FullScreenFit();

@@ -1,0 +1,190 @@
+// End-to-end runs of the real binary, headless, with scripted input: what a
+// player's clicks and keys do to a running script, seen in the diagnostic
+// log and the exit code.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "runtime/builtin.h"
+#include "runtime/hash.h"
+#include "tests/host/game_fixture.h"
+
+namespace velnor_test {
+namespace {
+
+const char kInit[] =
+    ".function \"$init@GLOBAL\" init\n"
+    "init:\n"
+    "  push_i 0\n"
+    "  ret\n";
+
+std::string Program(const std::string& main_body, const std::string& functions = "") {
+  return ".entry main\n" + std::string(kInit) + functions + "main:\n" + main_body;
+}
+
+std::string Log(const char* text) { return "  push_s \"" + std::string(text) + "\"\n  bcallp debugout 1\n"; }
+
+// The log lines without their time stamps.
+std::vector<std::string> Lines(const std::string& log) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < log.size()) {
+    size_t end = log.find('\n', at);
+    std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? log.size() : end + 1;
+    size_t space = line.find(' ');
+    line = space == std::string::npos ? line : line.substr(space + 1);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty()) out.push_back(line);
+  }
+  return out;
+}
+
+TEST(Input, ClickEndsWaitButtonWithTheDecideBit) {
+  struct Case {
+    const char* name;
+    const char* input;
+    const char* expected;  // the result of wait_button
+  };
+  const Case cases[] = {
+      {"left_click", "50 mouse_move 320 240\n60 button_down left\n80 button_up left\n", "1"},
+      {"right_click", "50 mouse_move 320 240\n60 button_down right\n80 button_up right\n", "2"},
+      {"enter_key", "60 key_down 13\n80 key_up 13\n", "1"},
+      {"escape_key", "60 key_down 27\n80 key_up 27\n", "2"},
+      {"wheel_away", "50 mouse_move 10 10\n60 wheel 1\n", "8"},
+      {"wheel_towards", "50 mouse_move 10 10\n60 wheel -2\n", "16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameFolder g(std::string("wait_button_") + c.name);
+    g.Env("TITLEBAR wait_button\n");
+    ASSERT_TRUE(g.Script(Program("  bcall wait_button 0\n  bcallp debugout 1\n  bcallp system_end 0\n  ret\n")));
+    g.WriteFile("input.txt", c.input);
+    RunResult r = g.Run({"--headless", "--quit-after-ms=10000", "--input=" + g.path() + "/input.txt"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Lines(g.Log()), std::vector<std::string>{c.expected});
+  }
+}
+
+TEST(Input, ClickOutsideTheGameAreaDoesNotDecide) {
+  GameFolder g("outside_click");
+  g.Env("TITLEBAR outside\nCLIENT_WIDTH 320\nCLIENT_HEIGHT 200\n");
+  ASSERT_TRUE(g.Script(Program("  bcall wait_button 0\n  bcallp debugout 1\n  bcallp system_end 0\n  ret\n")));
+  // The first click lands on the status strip below the image, the second
+  // inside: only the second decides, and the run ends with it.
+  g.WriteFile("input.txt",
+              "50 mouse_move 100 210\n60 button_down left\n70 button_up left\n"
+              "300 mouse_move 100 100\n310 button_down left\n320 button_up left\n");
+  RunResult r = g.Run({"--headless", "--quit-after-ms=10000", "--input=" + g.path() + "/input.txt"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Lines(g.Log()), std::vector<std::string>{"1"});
+}
+
+TEST(Input, DecideTargetJumpsOnAClick) {
+  GameFolder g("decide_target");
+  g.Env("TITLEBAR target\n");
+  ASSERT_TRUE(g.Script(Program("  on_decide clicked\n" + Log("waiting") +
+                               "  push_i 60000\n  bcallp wait 1\n" + Log("timed out") +
+                               "  bcallp system_end 0\n"
+                               "clicked:\n" + Log("clicked") + "  bcallp system_end 0\n  ret\n")));
+  g.WriteFile("input.txt", "100 mouse_move 5 5\n120 button_down left\n140 button_up left\n");
+  RunResult r = g.Run({"--headless", "--quit-after-ms=20000", "--input=" + g.path() + "/input.txt"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Lines(g.Log()), (std::vector<std::string>{"waiting", "clicked"}));
+}
+
+TEST(Input, CtrlHeldSkipsWaits) {
+  GameFolder g("ctrl_skip");
+  g.Env("TITLEBAR ctrl\n");
+  // A wait of a minute ends at once while Ctrl forces skipping.
+  ASSERT_TRUE(g.Script(Program(Log("waiting") + "  push_i 60000\n  bcallp wait 1\n" + Log("skipped") +
+                               "  bcallp system_end 0\n  ret\n")));
+  g.WriteFile("input.txt", "100 key_down 17\n");
+  RunResult r = g.Run({"--headless", "--quit-after-ms=20000", "--input=" + g.path() + "/input.txt"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Lines(g.Log()), (std::vector<std::string>{"waiting", "skipped"}));
+}
+
+TEST(Input, ShiftSelectsReadSkipAndReleaseRestoresAuto) {
+  rt::RegisterRuntimeBuiltins();
+  if (!rt::FindBuiltin(rt::NameCrc32("skip_flags_get")) || !rt::FindBuiltin(rt::NameCrc32("skip_mode_3")))
+    GTEST_SKIP() << "the skip builtins are not in this build";
+  GameFolder g("shift_skip");
+  g.Env("TITLEBAR shift\n");
+  // Flags: 1 forced, 2 read, 4 auto. Auto on, then Shift down (read skip),
+  // then Shift up (back to auto).
+  ASSERT_TRUE(g.Script(Program("  bcallp skip_mode_3 0\n"
+                               "  bcall skip_flags_get 0\n  bcallp debugout 1\n"
+                               "  push_i 300\n  bcallp wait 1\n"
+                               "  bcall skip_flags_get 0\n  bcallp debugout 1\n"
+                               "  push_i 300\n  bcallp wait 1\n"
+                               "  bcall skip_flags_get 0\n  bcallp debugout 1\n"
+                               "  bcallp system_end 0\n  ret\n")));
+  g.WriteFile("input.txt", "100 key_down 16\n400 key_up 16\n");
+  RunResult r = g.Run({"--headless", "--quit-after-ms=20000", "--input=" + g.path() + "/input.txt"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Lines(g.Log()), (std::vector<std::string>{"4", "2", "4"}));
+}
+
+TEST(Input, HotAreaCallbacksFireInOrder) {
+  GameFolder g("hot_areas");
+  g.Env("TITLEBAR hot\n");
+  std::string functions =
+      "enter:\n" + Log("enter") + "  push_i 0\n  ret\n"
+      "click:\n" + Log("click") + "  push_i 0\n  ret\n"
+      "leave:\n" + Log("leave") + "  bcallp system_end 0\n  push_i 0\n  ret\n";
+  std::string fn = ".function \"area_enter\" enter\n.function \"area_leave\" leave\n.function \"area_click\" click\n";
+  std::string main_body = "  push_i 0\n" + std::string("  push_i ") + FunctionValue("area_click") + "\n  push_i " +
+                          FunctionValue("area_leave") + "\n  push_i " + FunctionValue("area_enter") +
+                          "\n  push_i 50\n  push_i 80\n  push_i 100\n  push_i 100\n  push_i 7\n"
+                          "  bcallp hotarea_add 9\n"
+                          "loop:\n  bcallp hotarea_poll 0\n  jmp loop\n  ret\n";
+  // hotarea_add(id 7, x 100, y 100, w 80, h 50, enter, leave, click, key 0):
+  // arguments are pushed last first.
+  ASSERT_TRUE(g.Script(".entry main\n" + fn + kInit + functions + "main:\n" + main_body));
+  g.WriteFile("input.txt",
+              "100 mouse_move 20 20\n200 mouse_move 120 120\n400 button_down left\n420 button_up left\n"
+              "600 mouse_move 300 300\n");
+  RunResult r = g.Run({"--headless", "--quit-after-ms=20000", "--input=" + g.path() + "/input.txt"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Lines(g.Log()), (std::vector<std::string>{"enter", "click", "leave"}));
+}
+
+TEST(Startup, SecondInstanceWithTheSameCaptionEndsAfterItsBox) {
+  GameFolder g("single_instance");
+  g.Env("TITLEBAR only-one\n");
+  ASSERT_TRUE(g.Script(Program(Log("ready") + "forever:\n  push_i 1000\n  bcallp wait 1\n  jmp forever\n  ret\n")));
+  int first = g.Start({"--headless", "--quit-after-ms=60000"});
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(WaitForLog(g, "ready"));
+  RunResult second = g.Run({"--headless"});
+  EXPECT_EQ(second.code, 0);
+  EXPECT_NE(second.err.find("box ok error: 既に起動中です"), std::string::npos) << second.err;
+  // A termination request ends the first one in order.
+  ::kill(first, SIGTERM);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Startup, MissingEnvironmentFileIsFatal) {
+  GameFolder g("no_env");
+  RunResult r = g.Run({"--headless"});
+  EXPECT_EQ(r.code, 255);
+  EXPECT_NE(r.err.find("box ok error: 起動に必要なファイルが不足しています。"), std::string::npos) << r.err;
+}
+
+TEST(Startup, MissingInitialiserIsReportedAndTheProgramEnds) {
+  GameFolder g("no_init");
+  g.Env("TITLEBAR noinit\n");
+  ASSERT_TRUE(g.Script(".entry main\nmain:\n  ret\n"));
+  RunResult r = g.Run({"--headless", "--quit-after-ms=10000"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.err.find("[start.msj]に $init@GLOBAL 関数がありません"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace velnor_test
