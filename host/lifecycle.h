@@ -25,6 +25,9 @@ struct Lifecycle {
   // the window sized for the game screen.
   void (*display_settings)(int wide_kind, int fs_width, int fs_height, int freq, int bits) = nullptr;
   void (*set_fullscreen_key)(int vk) = nullptr;
+  // display: the window-mode and full-screen requests it calls (they honour
+  // IGNORESCREENMODE by becoming requests to the script).
+  void (*set_screen_mode_requests)(void (*to_window)(), void (*to_full)()) = nullptr;
   void (*finish_display_setup)() = nullptr;
   void (*set_editor_command)(const char* cp932) = nullptr;  // developer support
   void (*load_user_settings)() = nullptr;

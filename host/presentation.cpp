@@ -13,6 +13,7 @@
 #include "platform/cp932.h"
 #include "platform/ui_text.h"
 #include "platform/window.h"
+#include "runtime/seams.h"
 
 namespace host {
 namespace {
@@ -108,18 +109,35 @@ void RenderStatusStrip() {
     plat::UpdateLayer(plat::kStatusLayer, plat::Rect{0, 0, w, g_pr.strip_h}, strip.data(), w * 3);
 }
 
+// Paint requests, and a repaint of everything when the focus comes back.
 int PaintHandler(uint32_t msg, uintptr_t, intptr_t) {
+  if (msg == plat::WM_SETFOCUS) {
+    InvalidateScreenRect(0, 0, 0, 0);
+    Paint();
+    return 0;
+  }
   if (msg != plat::WM_PAINT) return 0;
   g_pr.paint_pending = true;
   Paint();
   return 1;
 }
 
+void PresentNow() {
+  g_pr.paint_pending = true;
+  Paint();
+}
+
+bool Minimised() { return plat::WindowMinimised(); }
+
 }  // namespace
 
 void InitPresentation() {
   gfx::SetPresenter(Present);
   AddWindowHandler(PaintHandler);
+  // Composition may install finer versions of these; the window's own
+  // answers stand until then.
+  if (!rt::g_seams.present_now) rt::g_seams.present_now = PresentNow;
+  if (!rt::g_seams.rendering_suspended) rt::g_seams.rendering_suspended = Minimised;
 }
 
 void ResetPresentation() {

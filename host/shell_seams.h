@@ -12,6 +12,7 @@ struct ShellSeams {
   bool (*menu_open)() = nullptr;                           // a menu is being shown
   void (*setup_menu)() = nullptr;                          // start-up: adjust the menu from the environment
   void (*reset_system_requests)() = nullptr;               // BeginRun
+  int (*post_system_request)(int code) = nullptr;
 };
 
 extern ShellSeams g_shell;

@@ -238,6 +238,19 @@ void DisplaySettings() {
   Run(g_life.display_settings, "display: settings", wide, fs_w, fs_h, Shell().fullsc_freq, Shell().fullsc_bits);
 }
 
+// The screen-mode request: at once, or (IGNORESCREENMODE) as request 92 or
+// 93 for the script to serve.
+void ScreenModeRequest(bool full) {
+  if (cfg::EnvInt("IGNORESCREENMODE", 0) == 0) {
+    Run(g_life.switch_screen_mode, "display: screen mode", full ? 1 : 0);
+    return;
+  }
+  if (g_shell.post_system_request) g_shell.post_system_request(full ? 92 : 93);
+  else NoteMissing("system requests");
+}
+void RequestWindowMode() { ScreenModeRequest(false); }
+void RequestFullScreen() { ScreenModeRequest(true); }
+
 void WindowModeBeforeBox() {
   if (g_life.screen_mode && g_life.screen_mode() != 0 && g_life.switch_screen_mode) g_life.switch_screen_mode(0);
 }
@@ -530,6 +543,7 @@ bool StartupSteps(int* code) {
   DisplaySettings();
   rt::SetPreBoxHook(WindowModeBeforeBox);
   rt::SetExitHook(FatalExitCleanup);
+  Run(g_life.set_screen_mode_requests, "display: screen-mode requests", RequestWindowMode, RequestFullScreen);
   if (cfg::EnvInt("BRIMENU", 0) != 0) Run(g_life.set_fullscreen_key, "display: full-screen key", 113);
   ApplyTopmost(1);
   Run(g_life.finish_display_setup, "display: finish set-up");

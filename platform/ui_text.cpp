@@ -15,14 +15,22 @@ struct UiFont {
   FT_Face face = nullptr;
 } g_ui;
 
+// Looks the face up with a configuration of its own, released at once, so
+// the shell leaves no fontconfig state behind (the text renderer keeps its
+// own).
 std::string FindFaceFile() {
   std::string path;
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return path;
   FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic:lang=ja"));
-  if (!pat) return path;
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  if (!pat) {
+    FcConfigDestroy(config);
+    return path;
+  }
+  FcConfigSubstitute(config, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
   FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pat, &result);
+  FcPattern* match = FcFontMatch(config, pat, &result);
   if (match) {
     FcChar8* file = nullptr;
     if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
@@ -30,6 +38,7 @@ std::string FindFaceFile() {
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pat);
+  FcConfigDestroy(config);
   return path;
 }
 

@@ -21,16 +21,28 @@ extern char** environ;
 namespace velnor_test {
 namespace {
 
-std::string TempRoot() {
-  const char* t = std::getenv("TMPDIR");
-  std::string root = std::string(t && *t ? t : "/tmp") + "/velnor-host-tests-" + std::to_string(::getpid());
-  ::mkdir(root.c_str(), 0755);
-  return root;
-}
-
 void RemoveTree(const std::string& path) {
   std::string cmd = "rm -rf '" + path + "'";
   if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot clear %s\n", path.c_str());
+}
+
+// One folder per test process, removed when the process ends (kept when
+// VELNOR_KEEP_TEST_FILES is set, for looking at a failure).
+struct TempFolder {
+  std::string root;
+  TempFolder() {
+    const char* t = std::getenv("TMPDIR");
+    root = std::string(t && *t ? t : "/tmp") + "/velnor-host-tests-" + std::to_string(::getpid());
+    ::mkdir(root.c_str(), 0755);
+  }
+  ~TempFolder() {
+    if (!std::getenv("VELNOR_KEEP_TEST_FILES")) RemoveTree(root);
+  }
+};
+
+const std::string& TempRoot() {
+  static TempFolder folder;
+  return folder.root;
 }
 
 std::string ReadFile(const std::string& path) {

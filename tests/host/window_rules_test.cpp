@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "host/main_window.h"
 #include "host/presentation.h"
 #include "host/scripted_input.h"
@@ -100,6 +102,9 @@ TEST(InstanceLock, SecondHolderIsTurnedAway) {
   EXPECT_EQ(plat::AcquireInstanceLock("game B", tmpl), plat::InstanceLock::Acquired);
   EXPECT_NE(plat::InstanceLockPath("game A", tmpl), plat::InstanceLockPath("game B", tmpl));
   EXPECT_EQ(plat::AcquireInstanceLock("game C", "/nonexistent/folder"), plat::InstanceLock::Failed);
+  std::remove(plat::InstanceLockPath("game A", tmpl).c_str());
+  std::remove(plat::InstanceLockPath("game B", tmpl).c_str());
+  ::rmdir(tmpl);
 }
 
 TEST(ScriptedInput, LinesParseIntoEventsInTimeOrder) {
