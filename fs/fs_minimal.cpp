@@ -1,5 +1,7 @@
 // Minimal resource lookup used until the full search-folder implementation
 // lands: names are opened directly relative to the working folder.
+#include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -65,10 +67,30 @@ int AddSearchFolder(const char*, int) { return -1; }
 void DropSearchFolder(const char*) {}
 void SetBaseFolder(const char*) {}
 
+// Games name files in any case: retry a failed open with the name matched
+// case-insensitively in its folder.
+static FILE* OpenAnyCase(const std::string& path) {
+  FILE* fp = std::fopen(path.c_str(), "rb");
+  if (fp) return fp;
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return nullptr;
+  while (dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, file.c_str()) == 0) {
+      fp = std::fopen((folder + "/" + e->d_name).c_str(), "rb");
+      break;
+    }
+  }
+  ::closedir(d);
+  return fp;
+}
+
 FfFile* FfopenTry(const char* name, const char* mode) {
   std::string path;
   if (!OsPath(name, &path)) return nullptr;
-  FILE* fp = std::fopen(path.c_str(), "rb");
+  FILE* fp = OpenAnyCase(path);
   if (!fp) return nullptr;
   std::fseek(fp, 0, SEEK_END);
   FfFile* f = new FfFile;
@@ -94,8 +116,9 @@ int64_t Ffsize(const char* name) {
 
 bool Ffpath(const char* name, std::string* path) {
   std::string os;
-  struct stat st;
-  if (OsPath(name, &os) && ::stat(os.c_str(), &st) == 0) {
+  FILE* fp = OsPath(name, &os) ? OpenAnyCase(os) : nullptr;
+  if (fp) {
+    std::fclose(fp);
     *path = name;
     return true;
   }
@@ -111,7 +134,11 @@ int Ffexists(const char* name) {
 uint64_t Fftime(const char* name) {
   std::string os;
   struct stat st;
-  if (!OsPath(name, &os) || ::stat(os.c_str(), &st) != 0) return 0;
+  FILE* fp = OsPath(name, &os) ? OpenAnyCase(os) : nullptr;
+  if (!fp) return 0;
+  int ok = ::fstat(fileno(fp), &st);
+  std::fclose(fp);
+  if (ok != 0) return 0;
   // 100-ns units since 1601-01-01.
   return (static_cast<uint64_t>(st.st_mtim.tv_sec) + 11644473600ull) * 10000000ull +
          static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100u;

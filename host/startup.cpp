@@ -578,6 +578,10 @@ int RunProgram(const Options& options) {
   rt::AddExitStep(OnExitProgram);
   rt::SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
   StartQuitTimer(options.quit_after_ms);
+  // A box met after the deadline ends the run too (a script stuck in an
+  // error loop never pumps messages).
+  if (options.quit_after_ms >= 0)
+    rt::SetHeadlessQuitDeadline(plat::Millis() + static_cast<uint32_t>(options.quit_after_ms));
   WireSubsystems();
   int code = 0;
   if (!StartupSteps(&code)) {

@@ -14,6 +14,7 @@
 
 #include "host/save_root.h"
 #include "platform/box.h"
+#include "platform/clock.h"
 #include "platform/clipboard.h"
 #include "platform/cp932.h"
 #include "runtime/memory.h"
@@ -32,6 +33,7 @@ struct ErrorState {
   bool clipboard_append = false;
   std::vector<void (*)(int)> exit_steps;
   std::atomic<bool> exiting{false};
+  std::atomic<uint32_t> quit_deadline{0};  // 0: none
 } g_err;
 
 std::mutex g_log_lock;
@@ -55,8 +57,17 @@ void CopyToClipboard(const std::string& text) {
   }
 }
 
+void CheckQuitDeadline() {
+  uint32_t deadline = g_err.quit_deadline.load();
+  if (deadline && plat::IsHeadless() && static_cast<int32_t>(plat::Millis() - deadline) >= 0) {
+    std::fprintf(stderr, "velnor: the run's time is up while a box waits; ending\n");
+    ExitProgram(0);
+  }
+}
+
 plat::BoxAnswer Show(const std::string& text, plat::BoxButtons buttons, plat::BoxIcon icon,
                      bool topmost, bool copy) {
+  CheckQuitDeadline();
   if (copy) CopyToClipboard(text);
   plat::BoxRequest r;
   r.caption = BoxCaption();
@@ -229,6 +240,8 @@ const char* BoxCaption() { return g_err.caption ? g_err.caption() : "Velnor"; }
 void SetClipboardAppend(bool append) { g_err.clipboard_append = append; }
 
 void AddExitStep(void (*step)(int)) { g_err.exit_steps.push_back(step); }
+
+void SetHeadlessQuitDeadline(uint32_t ms) { g_err.quit_deadline.store(ms ? ms : 1); }
 
 void ExitProgram(int code) {
   if (!g_err.exiting.exchange(true)) {

@@ -3,6 +3,7 @@
 // CP932; use SJ("...") for the program's own texts.
 #pragma once
 #include <cstdarg>
+#include <cstdint>
 
 namespace rt {
 
@@ -46,6 +47,11 @@ void SetClipboardAppend(bool append);
 // Ends the program with the exit code: runs the registered exit steps (the
 // screenshot of the last frame among them), flushes and leaves the process.
 [[noreturn]] void ExitProgram(int code);
+
+// Headless runs with a time limit: a box shown after the deadline (plat
+// clock) ends the program with exit code 0 instead of waiting for an answer,
+// so that a script stuck in an error loop cannot outlive its run.
+void SetHeadlessQuitDeadline(uint32_t ms);
 void AddExitStep(void (*step)(int code));
 
 }  // namespace rt

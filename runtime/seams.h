@@ -45,6 +45,10 @@ struct Seams {
   void (*close_movie)() = nullptr;
   // Sound: keep playing across the coming restart (end_all_threads k > 0).
   void (*keep_sound_playing)() = nullptr;
+  // Host: the start object of the next restart (program_restart).
+  void (*set_next_script)(const char* name) = nullptr;
+  // Host: the Ctrl key is down now.
+  bool (*ctrl_down)() = nullptr;
 };
 
 extern Seams g_seams;

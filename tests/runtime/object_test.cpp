@@ -1,0 +1,69 @@
+// Script object files: parsing, writing, normalised names.
+#include <gtest/gtest.h>
+
+#include "runtime/object.h"
+
+namespace {
+
+rt::ObjectImage Sample(bool scrambled) {
+  rt::ObjectImage img;
+  img.scrambled = scrambled;
+  img.entry = 2;
+  img.line_count = 9;
+  img.functions = {{0x11111111u, 0}, {0x22222222u, 2}};
+  img.code = {0x00, 0x08, 1, 0, 0, 0, 0x2b, 0x08};
+  return img;
+}
+
+TEST(Object, RoundTripPlainAndScrambled) {
+  for (bool scrambled : {false, true}) {
+    std::vector<uint8_t> bytes = rt::WriteObject(Sample(scrambled));
+    ASSERT_EQ(bytes.size(), 28u + 16u + 4u + 8u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes.data()), 15),
+              scrambled ? "VelnorObjX1.000" : "VelnorObjV1.000");
+    if (scrambled) {
+      EXPECT_EQ(bytes[52], 0x96);  // code byte 4 (zero) xor table byte 4
+    }
+    rt::ObjectImage back;
+    std::string why;
+    ASSERT_TRUE(rt::ParseObject(bytes.data(), bytes.size(), &back, &why)) << why;
+    EXPECT_EQ(back.code, Sample(false).code);
+    EXPECT_EQ(back.entry, 2u);
+    EXPECT_EQ(back.line_count, 9u);
+    ASSERT_EQ(back.functions.size(), 2u);
+    EXPECT_EQ(back.functions[1].offset, 2u);
+  }
+}
+
+TEST(Object, RejectsDamagedFiles) {
+  std::vector<uint8_t> good = rt::WriteObject(Sample(false));
+  rt::ObjectImage out;
+  std::string why;
+  // The terminator is part of the magic.
+  std::vector<uint8_t> bad_magic = good;
+  bad_magic[15] = '!';
+  EXPECT_FALSE(rt::ParseObject(bad_magic.data(), bad_magic.size(), &out, &why));
+  // Every truncation fails cleanly.
+  for (size_t n = 0; n < good.size(); ++n) EXPECT_FALSE(rt::ParseObject(good.data(), n, &out, &why)) << n;
+  // A function count far beyond the file.
+  std::vector<uint8_t> huge = good;
+  huge[27] = 0x7F;
+  EXPECT_FALSE(rt::ParseObject(huge.data(), huge.size(), &out, &why));
+}
+
+TEST(Object, NameNormalisation) {
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"scene\\op01.txt", "OP01.MJO"}, {"OP01", "OP01.MJO"}, {"op01.mjo", "OP01.MJO"}, {"a.b.c", "A.B.MJO"}};
+  for (auto& c : cases) {
+    std::string n;
+    EXPECT_TRUE(rt::NormaliseObjectName(c.in, &n));
+    EXPECT_EQ(n, c.out) << c.in;
+  }
+  std::string n;
+  EXPECT_TRUE(rt::NormaliseObjectName(std::string(123, 'x').c_str(), &n));  // 127 with ".mjo"
+  EXPECT_FALSE(rt::NormaliseObjectName(std::string(124, 'x').c_str(), &n));
+}
+
+}  // namespace
