@@ -8,7 +8,6 @@
 #include <string>
 
 #include "runtime/builtin.h"
-#include "runtime/hash.h"
 #include "tests/host/game_fixture.h"
 
 namespace velnor_test {
@@ -107,19 +106,30 @@ TEST(Input, CtrlHeldSkipsWaits) {
   EXPECT_EQ(Lines(g.Log()), (std::vector<std::string>{"waiting", "skipped"}));
 }
 
-TEST(Input, ShiftSelectsReadSkipAndReleaseRestoresAuto) {
+// Whether this build has a handler for the named builtin.
+bool HasBuiltin(const char* name) {
   rt::RegisterRuntimeBuiltins();
-  if (!rt::FindBuiltin(rt::NameCrc32("skip_flags_get")) || !rt::FindBuiltin(rt::NameCrc32("skip_mode_3")))
-    GTEST_SKIP() << "the skip builtins are not in this build";
+  int n = 0;
+  const rt::BuiltinListEntry* list = rt::BuiltinList(&n);
+  for (int i = 0; i < n; ++i)
+    if (std::string(list[i].name) == name) return rt::FindBuiltin(list[i].hash) != nullptr;
+  return false;
+}
+
+TEST(Input, ShiftSelectsReadSkipAndReleaseRestoresAuto) {
+  if (!HasBuiltin("skip_flags_get") || !HasBuiltin("skip_mode_3") || !HasBuiltin("readmark_always_read"))
+    GTEST_SKIP() << "the skip and read-mark builtins are not in this build";
   GameFolder g("shift_skip");
   g.Env("TITLEBAR shift\n");
-  // Flags: 1 forced, 2 read, 4 auto. Auto on, then Shift down (read skip),
-  // then Shift up (back to auto).
-  ASSERT_TRUE(g.Script(Program("  bcallp skip_mode_3 0\n"
+  // Flags: 1 forced, 2 read, 4 auto. Every line counts as read, auto play is
+  // on; Shift down selects read skip (which ends the long wait), Shift up
+  // returns to auto play.
+  ASSERT_TRUE(g.Script(Program("  push_s \"START\"\n  bcallp readmark_always_read 1\n  line 1\n"
+                               "  bcallp skip_mode_3 0\n"
                                "  bcall skip_flags_get 0\n  bcallp debugout 1\n"
-                               "  push_i 300\n  bcallp wait 1\n"
+                               "  push_i 60000\n  bcallp wait 1\n"
                                "  bcall skip_flags_get 0\n  bcallp debugout 1\n"
-                               "  push_i 300\n  bcallp wait 1\n"
+                               "  bcallp wait_button_release 0\n"
                                "  bcall skip_flags_get 0\n  bcallp debugout 1\n"
                                "  bcallp system_end 0\n  ret\n")));
   g.WriteFile("input.txt", "100 key_down 16\n400 key_up 16\n");
