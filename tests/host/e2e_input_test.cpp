@@ -162,6 +162,84 @@ TEST(Input, HotAreaCallbacksFireInOrder) {
   EXPECT_EQ(Lines(g.Log()), (std::vector<std::string>{"enter", "click", "leave"}));
 }
 
+// hotarea_add(id, x, y, w, h, enter, leave, click, key) with callbacks that
+// log "<what><id>"; arguments are pushed last first.
+std::string AddArea(int id, int x, int y, int key) {
+  std::string n = std::to_string(id);
+  std::string out = "  push_i " + std::to_string(key) + "\n";
+  for (const char* what : {"click", "leave", "enter"}) out += "  push_i " + FunctionValue((what + n).c_str()) + "\n";
+  for (int v : {40, 80, y, x, id}) out += "  push_i " + std::to_string(v) + "\n";
+  return out + "  bcallp hotarea_add 9\n";
+}
+
+std::string AreaCallbacks(int id, bool end_on_click) {
+  std::string n = std::to_string(id), out;
+  for (const char* what : {"enter", "leave", "click"}) {
+    std::string label = what + n;
+    out += ".function \"" + label + "\" " + label + "\n" + label + ":\n" + Log(label.c_str());
+    if (end_on_click && std::string(what) == "click") out += "  bcallp system_end 0\n";
+    out += "  push_i 0\n  ret\n";
+  }
+  return out;
+}
+
+TEST(Input, KeyboardMovesBetweenHotAreas) {
+  GameFolder g("hot_area_keys");
+  g.Env("TITLEBAR keys\n");
+  // Two areas side by side, reachable by keyboard. Without a mouse, the
+  // first keyed area takes the focus; Right moves to the other; Enter
+  // clicks the focused one.
+  std::string main_body = AddArea(1, 100, 100, 0x31) + AddArea(2, 300, 100, 0x32) +
+                          "loop:\n  bcallp hotarea_poll 0\n  jmp loop\n  ret\n";
+  ASSERT_TRUE(g.Script(".entry main\n" + std::string(kInit) + AreaCallbacks(1, false) + AreaCallbacks(2, true) +
+                       "main:\n" + main_body));
+  g.WriteFile("input.txt", "300 key_down 39\n320 key_up 39\n600 key_down 13\n620 key_up 13\n");
+  RunResult r = g.Run({"--headless", "--quit-after-ms=20000", "--input=" + g.path() + "/input.txt"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Lines(g.Log()), (std::vector<std::string>{"enter1", "leave1", "enter2", "click2"}));
+}
+
+TEST(Input, MouseCallbacksSeePressesDragsAndDoubleClicks) {
+  // Left-button callbacks: press, drag start, double click, drag (silent),
+  // drag with the right button, release after a drag, release during a
+  // right drag.
+  const char* names[] = {"press", "start", "double", "", "other", "release", "during"};
+  std::string functions, push;
+  for (int k = 6; k >= 0; --k) {
+    if (!*names[k]) {
+      push += "  push_i 0\n";
+      continue;
+    }
+    std::string label = std::string("m_") + names[k];
+    functions += ".function \"" + label + "\" " + label + "\n" + label + ":\n" + Log(names[k]) + "  push_i 0\n  ret\n";
+    push += "  push_i " + FunctionValue(label.c_str()) + "\n";
+  }
+  std::string main_body = "  bcallp mouse_events_on 0\n" + push + "  bcallp mouse_left_events 7\n"
+                          "loop:\n  bcallp mouse_events 0\n  jmp loop\n  ret\n";
+  struct Case {
+    const char* name;
+    const char* input;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"drag", "100 mouse_move 100 100\n150 button_down left\n250 mouse_move 150 100\n350 button_up left\n",
+       {"press", "start", "release"}},
+      {"double", "100 mouse_move 100 100\n150 button_down left\n170 button_up left\n"
+                 "200 double_click left\n220 button_up left\n",
+       {"press", "double", "press"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameFolder g(std::string("mouse_events_") + c.name);
+    g.Env("TITLEBAR mouse\n");
+    ASSERT_TRUE(g.Script(".entry main\n" + std::string(kInit) + functions + "main:\n" + main_body));
+    g.WriteFile("input.txt", c.input);
+    RunResult r = g.Run({"--headless", "--quit-after-ms=1500", "--input=" + g.path() + "/input.txt"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Lines(g.Log()), c.expected);
+  }
+}
+
 TEST(Startup, SecondInstanceWithTheSameCaptionEndsAfterItsBox) {
   GameFolder g("single_instance");
   g.Env("TITLEBAR only-one\n");
