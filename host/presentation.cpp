@@ -53,34 +53,6 @@ void MarkWholeCopyStale() {
     for (bool& b : row) b = true;
 }
 
-// One source pixel row resampled: the bilinear scale with 14 fraction bits.
-// Samples at the image edge use the edge pixel as their right neighbour.
-void ScaleCell(const gfx::ScreenImage& src, int x0, int y0, int x1, int y1) {
-  const int64_t fx = 16384LL * 1000 / g_pr.sx, fy = 16384LL * 1000 / g_pr.sy;
-  const int64_t gx0 = static_cast<int64_t>(src.width / 2) * 16384 + fx / 2 - fx * (g_pr.copy_w / 2) - 8192;
-  const int64_t gy0 = static_cast<int64_t>(src.height / 2) * 16384 + fy / 2 - fy * (g_pr.copy_h / 2) - 8192;
-  for (int y = y0; y < y1; ++y) {
-    int64_t m = std::max<int64_t>(0, gy0 + fy * y);
-    int sy0 = std::min(static_cast<int>(m >> 14), src.height - 1);
-    int sy1 = std::min(sy0 + 1, src.height - 1);
-    int wy = static_cast<int>((m >> 6) & 255);
-    const uint8_t* r0 = src.pixels + static_cast<size_t>(sy0) * static_cast<size_t>(src.stride);
-    const uint8_t* r1 = src.pixels + static_cast<size_t>(sy1) * static_cast<size_t>(src.stride);
-    uint8_t* out = g_pr.copy.data() + (static_cast<size_t>(y) * static_cast<size_t>(g_pr.copy_w) + static_cast<size_t>(x0)) * 3;
-    for (int x = x0; x < x1; ++x, out += 3) {
-      int64_t g = std::max<int64_t>(0, gx0 + fx * x);
-      int sx0 = std::min(static_cast<int>(g >> 14), src.width - 1);
-      int sx1 = std::min(sx0 + 1, src.width - 1);
-      int f = static_cast<int>(g & 16383);
-      for (int c = 0; c < 3; ++c) {
-        int a = (r0[sx0 * 3 + c] * (16384 - f) + r0[sx1 * 3 + c] * f) >> 14;
-        int b = (r1[sx0 * 3 + c] * (16384 - f) + r1[sx1 * 3 + c] * f) >> 14;
-        out[c] = static_cast<uint8_t>(((wy + 1) * b + (256 - wy) * a) >> 8);
-      }
-    }
-  }
-}
-
 void RefreshScaledCopy() {
   gfx::ScreenImage src;
   if (!gfx::CurrentScreen(&src) || src.width <= 0 || src.height <= 0) return;
@@ -91,7 +63,7 @@ void RefreshScaledCopy() {
       int x0 = std::max(0, c * g_pr.copy_w / kGridCols - 2), x1 = std::min(g_pr.copy_w, (c + 1) * g_pr.copy_w / kGridCols + 2);
       int y0 = std::max(0, r * g_pr.copy_h / kGridRows - 2), y1 = std::min(g_pr.copy_h, (r + 1) * g_pr.copy_h / kGridRows + 2);
       if (x1 <= x0 || y1 <= y0) continue;
-      ScaleCell(src, x0, y0, x1, y1);
+      ScaleIntoCopy(src, g_pr.copy.data(), g_pr.copy_w, g_pr.copy_h, g_pr.sx, g_pr.sy, x0, y0, x1, y1);
       plat::Rect rect{x0, y0, x1 - x0, y1 - y0};
       plat::UpdateLayer(plat::kImageLayer, rect, g_pr.copy.data() + (static_cast<size_t>(y0) * static_cast<size_t>(g_pr.copy_w) + static_cast<size_t>(x0)) * 3, g_pr.copy_w * 3);
     }
@@ -130,6 +102,37 @@ void PresentNow() {
 bool Minimised() { return plat::WindowMinimised(); }
 
 }  // namespace
+
+// The bilinear scale with 14 fraction bits, for the destination rectangle
+// [x0, x1) x [y0, y1) of the scaled copy. Source and destination centres are
+// aligned; samples beyond the image edge use the edge pixel as their
+// neighbour, so every cell of the copy is filled.
+void ScaleIntoCopy(const gfx::ScreenImage& src, uint8_t* dst, int dst_w, int dst_h, int sx, int sy, int x0, int y0,
+                   int x1, int y1) {
+  const int64_t fx = 16384LL * 1000 / sx, fy = 16384LL * 1000 / sy;
+  const int64_t gx0 = static_cast<int64_t>(src.width / 2) * 16384 + fx / 2 - fx * (dst_w / 2) - 8192;
+  const int64_t gy0 = static_cast<int64_t>(src.height / 2) * 16384 + fy / 2 - fy * (dst_h / 2) - 8192;
+  for (int y = y0; y < y1; ++y) {
+    int64_t m = std::max<int64_t>(0, gy0 + fy * y);
+    int row0 = std::min(static_cast<int>(m >> 14), src.height - 1);
+    int row1 = std::min(row0 + 1, src.height - 1);
+    int wy = static_cast<int>((m >> 6) & 255);
+    const uint8_t* r0 = src.pixels + static_cast<size_t>(row0) * static_cast<size_t>(src.stride);
+    const uint8_t* r1 = src.pixels + static_cast<size_t>(row1) * static_cast<size_t>(src.stride);
+    uint8_t* out = dst + (static_cast<size_t>(y) * static_cast<size_t>(dst_w) + static_cast<size_t>(x0)) * 3;
+    for (int x = x0; x < x1; ++x, out += 3) {
+      int64_t g = std::max<int64_t>(0, gx0 + fx * x);
+      int col0 = std::min(static_cast<int>(g >> 14), src.width - 1);
+      int col1 = std::min(col0 + 1, src.width - 1);
+      int f = static_cast<int>(g & 16383);
+      for (int c = 0; c < 3; ++c) {
+        int a = (r0[col0 * 3 + c] * (16384 - f) + r0[col1 * 3 + c] * f) >> 14;
+        int b = (r1[col0 * 3 + c] * (16384 - f) + r1[col1 * 3 + c] * f) >> 14;
+        out[c] = static_cast<uint8_t>(((wy + 1) * b + (256 - wy) * a) >> 8);
+      }
+    }
+  }
+}
 
 void InitPresentation() {
   gfx::SetPresenter(Present);

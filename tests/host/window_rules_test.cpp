@@ -11,6 +11,8 @@
 #include "host/window_chain.h"
 #include "platform/system.h"
 
+#include <vector>
+
 namespace host {
 namespace {
 
@@ -142,6 +144,44 @@ TEST(ScriptedInput, BadLinesAreRejectedWithTheirNumber) {
     EXPECT_FALSE(ParseInputScript(std::string("0 key_down 65\n") + line + "\n", &ev, &error));
     EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
   }
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+struct Image {
+  int w, h;
+  std::vector<uint8_t> px;
+  gfx::ScreenImage View() const { return gfx::ScreenImage{px.data(), w, h, w * 3}; }
+};
+
+Image Gradient(int w, int h) {
+  Image im{w, h, std::vector<uint8_t>(static_cast<size_t>(w * h * 3))};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) im.px[static_cast<size_t>((y * w + x) * 3 + c)] = static_cast<uint8_t>(x * 8 + y * 2 + c);
+  return im;
+}
+
+TEST(ScaledCopy, OneToOneIsTheImageAndScalingFillsEveryCell) {
+  Image src = Gradient(16, 12);
+  std::vector<uint8_t> same(src.px.size(), 0xEE);
+  ScaleIntoCopy(src.View(), same.data(), 16, 12, 1000, 1000, 0, 0, 16, 12);
+  EXPECT_EQ(same, src.px);
+  // Twice the size: every pixel written (none left at the fill value), the
+  // corners keep the corner colours, and values lie between neighbours.
+  std::vector<uint8_t> big(32 * 24 * 3, 0xEE);
+  ScaleIntoCopy(src.View(), big.data(), 32, 24, 2000, 2000, 0, 0, 32, 24);
+  for (uint8_t v : big) ASSERT_NE(v, 0xEE);
+  EXPECT_EQ(big[0], src.px[0]);
+  EXPECT_EQ(big[(24 * 32 - 1) * 3], src.px[(12 * 16 - 1) * 3]);
+  for (int x = 0; x + 1 < 32; ++x) EXPECT_LE(big[x * 3], big[(x + 1) * 3]);  // the gradient stays monotonic
+  // Shrinking and unequal scales stay inside both images.
+  std::vector<uint8_t> small(11 * 7 * 3);
+  ScaleIntoCopy(src.View(), small.data(), 11, 7, 700, 600, 0, 0, 11, 7);
 }
 
 }  // namespace
