@@ -28,6 +28,7 @@
 #include "host/scripted_input.h"
 #include "host/shell_seams.h"
 #include "host/shell_state.h"
+#include "host/watch_list.h"
 #include "host/window_chain.h"
 #include "platform/box.h"
 #include "platform/clock.h"
@@ -84,6 +85,7 @@ void FinalTeardown() {
   if (g_life.stop_audio) g_life.stop_audio();
   plat::SetScreenSaverEnabled(g_host.saved_screen_saver);
   plat::ReleaseUiText();
+  plat::SetBoxOwner(nullptr);
   plat::QuitVideo();
 }
 
@@ -532,6 +534,7 @@ bool StartupSteps(int* code) {
   InitPresentation();
   SetScreenSize(W, H);
   AddWindowHandler(ShutdownRequestHandler);
+  if (!rt::g_seams.refresh_watch_list) rt::g_seams.refresh_watch_list = RefreshWatchList;
   if (g_shell.setup_menu) g_shell.setup_menu();
   Run(g_life.set_movie_method, "movie: method", ChooseMovieMethod());
   FullScreenFit();
