@@ -320,6 +320,7 @@ void InitInput() {
   rt::g_seams.caps_auto_input = CapsAutoInput;
   rt::g_seams.caps_off = CapsLockOff;
   rt::g_seams.poll_joystick = PollJoystick;
+  rt::g_seams.ctrl_down = [] { return KeyDown(VK_CONTROL); };
   InputReset();
 }
 

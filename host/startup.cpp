@@ -562,6 +562,7 @@ bool StartupSteps(int* code) {
   Run(g_life.set_image_cache_budget, "graphics: image cache budget", ImageCacheBudget());
   Run(g_life.create_main_page, "graphics: main page", W, H);
   rt::g_seams.pump_messages = PumpMessages;
+  rt::g_seams.set_next_script = SetNextScript;
   return true;
 }
 

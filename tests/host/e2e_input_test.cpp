@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -256,6 +257,58 @@ TEST(Startup, SecondInstanceWithTheSameCaptionEndsAfterItsBox) {
   ::waitpid(first, &status, 0);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Startup, RunLoopStartsOverAndFollowsTheNextScript) {
+  GameFolder g("run_loop");
+  g.Env("TITLEBAR loop\n");
+  // start counts its runs in an eternal variable (which survives restarts):
+  // the first run ends its main thread (the run loop starts over), the
+  // second asks for NEXT, whose entry ends the program.
+  const std::string count = "\"#runs@GLOBAL\"";
+  ASSERT_TRUE(g.Script(Program("  push_i 1\n  addset_i_pop i eternal " + count + "\n"
+                               "  load i eternal " + count + "\n  bcallp debugout 1\n"
+                               "  load i eternal " + count + "\n  push_i 2\n  eq_i\n  jt second\n  ret\n"
+                               "second:\n  push_s \"NEXT\"\n  bcallp program_restart 1\n  ret\n")));
+  ASSERT_TRUE(g.Script(".entry main\nmain:\n" + Log("next") + "  bcallp system_end 0\n  ret\n", "NEXT.MJO"));
+  RunResult r = g.Run({"--headless", "--quit-after-ms=10000"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Lines(g.Log()), (std::vector<std::string>{"1", "2", "next"}));
+}
+
+TEST(Startup, EveryWayToEndTakesTheScreenshotFirst) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::vector<std::string> options;
+    int code;
+  };
+  const std::string forever = "forever:\n  push_i 1000\n  bcallp wait 1\n  jmp forever\n  ret\n";
+  const Case cases[] = {
+      {"system_end", "  bcallp system_end 0\n  ret\n", {"--quit-after-ms=20000"}, 0},
+      {"quit_after", forever, {"--quit-after-ms=300"}, 0},
+      // An undefined instruction is a script error; Cancel ends the program.
+      {"error_cancel", "  .bytes 99 09\n  ret\n", {"--quit-after-ms=20000", "--boxes=cancel"}, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameFolder g(std::string("ending_") + c.name);
+    g.Env("TITLEBAR ending\n");
+    ASSERT_TRUE(g.Script(Program(c.body)));
+    std::vector<std::string> options = c.options;
+    options.push_back("--headless");
+    options.push_back("--screenshot=" + g.path() + "/shot.png");
+    RunResult r = g.Run(options);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    // With composition in the build the file is written; without, the
+    // attempt is reported. Either way exactly one attempt is made.
+    bool written = access((g.path() + "/shot.png").c_str(), F_OK) == 0;
+    size_t reported = r.err.find("no screen to write to");
+    EXPECT_TRUE(written || reported != std::string::npos) << r.err;
+    if (reported != std::string::npos) {
+      EXPECT_EQ(r.err.find("no screen to write to", reported + 1), std::string::npos);
+    }
+  }
 }
 
 TEST(Startup, MissingEnvironmentFileIsFatal) {
