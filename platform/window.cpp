@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/cp932.h"
 #include "platform/keys.h"
@@ -173,6 +175,8 @@ bool CreateMainWindow(const char* caption, int x, int y, int w, int h) {
   if (!g_win.renderer) g_win.renderer = SDL_CreateRenderer(g_win.window, -1, SDL_RENDERER_SOFTWARE);
   if (!g_win.renderer) std::fprintf(stderr, "velnor: no renderer: %s\n", SDL_GetError());
   SetCapsLock((SDL_GetModState() & KMOD_CAPS) != 0);
+  // The input method stays off for the game window: keys arrive as keys.
+  SDL_StopTextInput();
   return true;
 }
 
