@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/joystick.h"
+
 namespace host {
 
 // Logical buttons (they share the index space of the virtual keys).
@@ -98,6 +100,13 @@ void SetJoystickUse(int mode);
 int JoystickUse();
 void SetJoystickMapping(int mapping);
 void PollJoystick();
+// Where the poller reads the sticks and asks for the window's focus (tests
+// give their own).
+struct JoystickSource {
+  bool (*read)(int index, plat::JoyState* out);
+  bool (*has_focus)();
+};
+void SetJoystickSource(const JoystickSource& source);
 
 void RegisterInputBuiltins();
 

@@ -25,6 +25,7 @@ struct JoyPoller {
   int mapping = 1;  // 1 or 2
   uint32_t last[2] = {0, 0};  // bits held, per key-map column (joystick)
   uint32_t last_poll = 0;
+  JoystickSource source{ReadJoystick, WindowHasFocus};
 } g_joy;
 
 // Keys by bit, for mapping 1 (combined) and for mapping 2 per joystick.
@@ -77,6 +78,11 @@ void SetJoystickUse(int mode) {
 
 int JoystickUse() { return g_joy.use; }
 
+void SetJoystickSource(const JoystickSource& source) {
+  g_joy.source = source;
+  g_joy.last_poll = 0;
+}
+
 void SetJoystickMapping(int mapping) {
   ReleaseAll();
   g_joy.mapping = mapping == 2 ? 2 : 1;
@@ -85,16 +91,16 @@ void SetJoystickMapping(int mapping) {
 void PollJoystick() {
   if (g_joy.use == 0) return;
   uint32_t now = plat::Millis();
-  if (now - g_joy.last_poll < 10) return;
+  if (now - g_joy.last_poll < 10 && g_joy.last_poll != 0) return;
   g_joy.last_poll = now;
   JoyState s[2];
-  if (!ReadJoystick(0, &s[0]) || (g_joy.use == 2 && !ReadJoystick(1, &s[1]))) {
+  if (!g_joy.source.read(0, &s[0]) || (g_joy.use == 2 && !g_joy.source.read(1, &s[1]))) {
     g_joy.use = 0;  // switched off until selected again
     return;
   }
   // Injected keys only while the window has the focus and no menu is open,
   // so the joystick never drives another program.
-  bool allowed = WindowHasFocus() && !(g_shell.menu_open && g_shell.menu_open());
+  bool allowed = g_joy.source.has_focus() && !(g_shell.menu_open && g_shell.menu_open());
   if (g_joy.mapping == 1) {
     uint32_t bits = Bits(s[0], 1, 0);
     if (g_joy.use == 2) bits |= Bits(s[1], 1, 1);

@@ -3,9 +3,12 @@
 // suppression, the key table and the game-area rule for the mouse.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "host/input.h"
 #include "host/presentation.h"
 #include "host/window_chain.h"
+#include "platform/window.h"
 #include "platform/winmsg.h"
 #include "runtime/vm.h"
 
@@ -213,6 +216,83 @@ TEST_F(InputTest, WheelSetsPressTimesOnly) {
   EXPECT_EQ(InputEdge(kPageDown), 1000);
   At(1020);
   EXPECT_FALSE(InputHeld(kPageDown));
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+plat::JoyState g_sticks[2];
+bool g_stick_present[2] = {true, true};
+bool ReadFake(int i, plat::JoyState* out) {
+  *out = g_sticks[i];
+  return g_stick_present[i];
+}
+bool Focused() { return true; }
+
+class JoystickTest : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    // SetJoystickUse stores "JoyUse": keep it away from the user's settings.
+    static char folder[] = "/tmp/velnor-joystick-XXXXXX";
+    static bool made = mkdtemp(folder) != nullptr;
+    if (made) setenv("XDG_CONFIG_HOME", folder, 1);
+    SetJoystickSource({ReadFake, Focused});
+    g_sticks[0] = g_sticks[1] = plat::JoyState{};
+    g_stick_present[0] = g_stick_present[1] = true;
+  }
+  void TearDown() override {
+    SetJoystickUse(0);
+    SetJoystickSource({plat::ReadJoystick, plat::WindowHasFocus});
+  }
+  // One poll, then whether the slot is held in the snapshot.
+  static bool After(int slot) {
+    SetJoystickSource({ReadFake, Focused});  // polls at once
+    PollJoystick();
+    InputSnapshot();
+    return InputHeld(slot);
+  }
+};
+
+TEST_F(JoystickTest, MappingOneTurnsButtonsAndStickIntoKeys) {
+  SetJoystickUse(1);
+  g_sticks[0].buttons = 1;  // button 1: Escape
+  EXPECT_TRUE(After(kCancel));
+  g_sticks[0].buttons = 4;  // button 3 folds into button 1: no change
+  EXPECT_TRUE(After(kCancel));
+  g_sticks[0].buttons = 8;  // button 4: Return
+  EXPECT_TRUE(After(kDecide));
+  g_sticks[0].buttons = 0;
+  g_sticks[0].x = 0x1000;  // stick left
+  EXPECT_TRUE(After(kLeft));
+  At(1100);
+  EXPECT_FALSE(After(kDecide));  // released with the button
+  g_sticks[0].x = 0xE000;
+  EXPECT_TRUE(After(kRight));
+  At(1200);
+  EXPECT_FALSE(After(kLeft));
+}
+
+TEST_F(JoystickTest, MappingTwoGivesEachJoystickItsKeys) {
+  SetJoystickUse(2);
+  SetJoystickMapping(2);
+  g_sticks[0].buttons = 2;  // first joystick, button 2: X (decide)
+  EXPECT_TRUE(After(kDecide));
+  g_sticks[0].buttons = 0;
+  g_sticks[1].y = 0x1000;  // second joystick up: numeric pad 8 (up)
+  EXPECT_TRUE(After(kUp));
+  g_sticks[1].buttons = 1;  // second joystick button 1: Right
+  EXPECT_TRUE(After(kRight));
+}
+
+TEST_F(JoystickTest, AJoystickThatCannotBeReadSwitchesTheJoystickOff) {
+  SetJoystickUse(2);
+  g_stick_present[1] = false;
+  PollJoystick();
+  EXPECT_EQ(JoystickUse(), 0);
 }
 
 }  // namespace
