@@ -145,7 +145,11 @@ uint64_t Fftime(const char* name) {
 }
 
 void CacheArchive(const char*) {}
-void RegisterStartupFolders() { rt::SetDevMode(true); }
+void RegisterStartupFolders() {
+  struct stat st;
+  rt::SetDevMode((::stat("update", &st) == 0 && S_ISDIR(st.st_mode)) ||
+                 (::stat("fastdata", &st) == 0 && S_ISDIR(st.st_mode)));
+}
 void SetupBaseFolder() {}
 void RegisterContentFolders() {}
 void ResetFileSystem() {}

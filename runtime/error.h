@@ -1,6 +1,8 @@
 // Error reporting: script errors with the call trace, the five message boxes,
 // the diagnostic log and the out-of-memory path. Every format and argument is
-// CP932; use SJ("...") for the program's own texts.
+// CP932; use SJ("...") for the program's own texts. (The formats are CP932
+// conversions made at run time, never literals, so the compiler cannot check
+// them as printf formats.)
 #pragma once
 #include <cstdarg>
 #include <cstdint>
@@ -14,16 +16,16 @@ void SetDevMode(bool dev);
 // Reports a script error at the current instruction: the call trace, the log
 // line, then the Retry/Cancel box. Returns on Retry; Cancel ends the program
 // with exit code -1 after the exit hook. Silent in release mode.
-void ScriptError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ScriptError(const char* format, ...);
 // The same, shown even in release mode (the function-not-found error).
-void ScriptErrorAlways(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ScriptErrorAlways(const char* format, ...);
 
 // The boxes. Their text is cut to 1023 bytes.
-void RetryCancelBox(const char* format, ...) __attribute__((format(printf, 1, 2)));  // Cancel ends the program
-void FatalBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void WarningBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void InfoBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
-bool AskYesNo(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void RetryCancelBox(const char* format, ...);  // Cancel ends the program
+void FatalBox(const char* format, ...);
+void WarningBox(const char* format, ...);
+void InfoBox(const char* format, ...);
+bool AskYesNo(const char* format, ...);
 
 // Appends one stamped line to the diagnostic log (development mode only).
 void LogLine(const char* text);

@@ -265,8 +265,11 @@ Cell* FindOrCreate(Exec& x, uint32_t hash, int scope, int kind, int16_t* hint) {
 struct HintSlot {
   uint8_t* p;
   int16_t v;
-  explicit HintSlot(uint8_t* at) : p(at), v(I16(at)) {}
-  ~HintSlot() { PutI16(p, v); }
+  int16_t old;
+  explicit HintSlot(uint8_t* at) : p(at), v(I16(at)), old(v) {}
+  ~HintSlot() {
+    if (v != old) PutI16(p, v);
+  }
 };
 
 void KindError() {
@@ -826,6 +829,166 @@ void OpLine(Exec& x, uint16_t line) {
   if (g_seams.debugger_line) g_seams.debugger_line(line);
 }
 
+
+// --- the fast path ---
+//
+// The instructions that dominate running scripts (constants, int variables
+// found through their hint, int arithmetic and comparisons, jumps) run here
+// with the instruction pointer and the stack top in registers. Anything this
+// loop does not handle exactly as the general path would (other kinds, a
+// missing variable, a full stack, a bad operand) leaves it to the general
+// path, which then executes that one instruction.
+
+// The variable an int/float instruction names when it exists and its hint
+// (or slot) is current; null otherwise.
+inline Cell* FastVar(Cell* stack, int32_t base, int32_t limit, int scope, const uint8_t* o) {
+  int16_t hint = I16(o + 6);
+  if (scope == kLocal) {
+    int32_t idx = base + hint;
+    return idx >= 0 && idx < limit ? &stack[idx] : nullptr;
+  }
+  if (scope != kGame && scope != kEternal) return nullptr;
+  VarTable& tab = scope == kGame ? g_vm.game : g_vm.eternal;
+  if (hint < 0 || hint >= tab.count || tab.cells[hint].hash != U32(o + 2)) return nullptr;
+  return &tab.cells[hint];
+}
+
+// The fast path's own dense numbering of the opcodes it handles, so that its
+// switch compiles to one table jump.
+enum FastOp : uint8_t {
+  F_none, F_push_i, F_load, F_set_i, F_add_i, F_sub_i, F_mul_i, F_lt_i, F_le_i, F_gt_i, F_ge_i,
+  F_eq_i, F_ne_i, F_and_i, F_or_i, F_xor_i, F_jmp, F_jt, F_jf, F_pop
+};
+
+struct FastTable {
+  uint8_t op[kOpcodeLimit] = {};
+  FastTable() {
+    op[OP_push_i] = F_push_i;
+    op[OP_load] = F_load;
+    op[OP_set_i] = op[OP_set_i_pop] = F_set_i;
+    op[OP_add_i] = F_add_i;
+    op[OP_sub_i] = F_sub_i;
+    op[OP_mul_i] = F_mul_i;
+    op[OP_lt_i] = F_lt_i;
+    op[OP_le_i] = F_le_i;
+    op[OP_gt_i] = F_gt_i;
+    op[OP_ge_i] = F_ge_i;
+    op[OP_eq_i] = F_eq_i;
+    op[OP_ne_i] = F_ne_i;
+    op[OP_and_i] = F_and_i;
+    op[OP_or_i] = F_or_i;
+    op[OP_xor_i] = F_xor_i;
+    op[OP_jmp] = F_jmp;
+    op[OP_jt] = F_jt;
+    op[OP_jf] = F_jf;
+    op[OP_pop] = F_pop;
+  }
+};
+const FastTable g_fast;
+
+void RunFast(Thread* t, Frame* f) {
+  uint8_t* ip = f->ip;
+  uint8_t* const begin = f->code->bytes;
+  const uint8_t* const end = begin + f->code->size;
+  Cell* const stack = t->stack;
+  int32_t top = f->top;
+  const int32_t base = f->base;
+  const int32_t push_limit = t->stack_cap - 8;  // a push at or above this grows the stack first
+#define BINARY_INT(expr)                                                   \
+  {                                                                        \
+    if (top - base < 2 || (stack[top - 1].kind | stack[top - 2].kind) != kInt) goto out; \
+    int32_t b = stack[top - 1].i, a = stack[top - 2].i;                    \
+    stack[top - 2].i = (expr);                                             \
+    --top;                                                                 \
+    ip += 2;                                                               \
+    continue;                                                              \
+  }
+  for (;;) {
+    if (end - ip < 2) break;
+    uint16_t code = U16(ip);
+    switch (code < kOpcodeLimit ? g_fast.op[code] : static_cast<uint8_t>(F_none)) {
+      case F_push_i:
+        if (end - ip < 6 || top >= push_limit) goto out;
+        stack[top++] = IntCell(I32(ip + 2));
+        ip += 6;
+        continue;
+      case F_load: {
+        if (end - ip < 10 || top >= push_limit) goto out;
+        const uint8_t* o = ip + 2;
+        uint16_t flags = U16(o);
+        int kind = FlagKind(flags), inc = FlagIncMode(flags);
+        if (FlagUnary(flags) != 0 || kind != kInt || inc > 4) goto out;
+        Cell* v = FastVar(stack, base, top, FlagScope(flags), o);
+        if (!v || v->kind != kInt) goto out;
+        int32_t old = v->i, now = old;
+        if (inc == 1 || inc == 3) now = WrapAdd(old, 1);
+        else if (inc == 2 || inc == 4) now = WrapSub(old, 1);
+        v->i = now;
+        stack[top++] = IntCell(inc == 1 || inc == 2 ? now : old);
+        ip += 10;
+        continue;
+      }
+      case F_set_i: {
+        if (end - ip < 10 || top - base < 1 || stack[top - 1].kind != kInt) goto out;
+        const uint8_t* o = ip + 2;
+        int scope = FlagScope(U16(o));
+        Cell* v = FastVar(stack, base, top - 1, scope, o);
+        if (!v || v->kind != kInt) goto out;
+        v->hash = U32(o + 2);
+        v->scope = static_cast<int16_t>(scope);
+        v->i = stack[top - 1].i;
+        if (code == OP_set_i_pop) --top;
+        ip += 10;
+        continue;
+      }
+      case F_add_i: BINARY_INT(WrapAdd(a, b))
+      case F_sub_i: BINARY_INT(WrapSub(a, b))
+      case F_mul_i: BINARY_INT(WrapMul(a, b))
+      case F_lt_i: BINARY_INT(a < b)
+      case F_le_i: BINARY_INT(a <= b)
+      case F_gt_i: BINARY_INT(a > b)
+      case F_ge_i: BINARY_INT(a >= b ? -1 : 0)
+      case F_eq_i: BINARY_INT(a == b)
+      case F_ne_i: BINARY_INT(a != b)
+      case F_and_i: BINARY_INT(a & b)
+      case F_or_i: BINARY_INT(a | b)
+      case F_xor_i: BINARY_INT(a ^ b)
+      case F_jmp: case F_jt: case F_jf: {
+        if (end - ip < 6) goto out;
+        uint16_t op = code;
+        bool take = true;
+        if (op != OP_jmp) {
+          if (top - base < 1 || stack[top - 1].kind != kInt) goto out;
+          take = (stack[top - 1].i != 0) == (op == OP_jt);
+          --top;
+        }
+        int64_t target = (ip + 6 - begin) + static_cast<int64_t>(I32(ip + 2));
+        if (!take) {
+          ip += 6;
+          continue;
+        }
+        if (target < 0 || target > static_cast<int64_t>(f->code->size)) {
+          if (op != OP_jmp) ++top;  // the general path reports it with the operand in place
+          goto out;
+        }
+        ip = begin + target;
+        continue;
+      }
+      case F_pop:
+        if (top - base < 1 || IsRefKind(stack[top - 1].kind)) goto out;
+        --top;
+        ip += 2;
+        continue;
+      default:
+        goto out;
+    }
+  }
+#undef BINARY_INT
+out:
+  f->ip = ip;
+  f->top = top;
+}
+
 }  // namespace
 
 void ExecuteSlice(Thread* t) {
@@ -840,6 +1003,8 @@ void ExecuteSlice(Thread* t) {
       DoReturn(t);
       continue;
     }
+    RunFast(t, x.f);
+    ip = x.f->ip;
     const uint8_t* end = x.f->code->bytes + x.f->code->size;
     x.op_start = ip;
     if (end - ip < 2) {

@@ -113,23 +113,6 @@ void MakeDefault(Cell& c) {
   }
 }
 
-Cell IntCell(int32_t v) {
-  Cell c;
-  c.hash = 0;
-  c.kind = kInt;
-  c.scope = kLocal;
-  c.s = nullptr;
-  c.i = v;
-  return c;
-}
-
-Cell FloatCell(float v) {
-  Cell c = IntCell(0);
-  c.kind = kFloat;
-  c.f = v;
-  return c;
-}
-
 bool CellTruth(const Cell& c) {
   switch (c.kind) {
     case kInt: return c.i != 0;

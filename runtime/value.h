@@ -85,8 +85,21 @@ void Release(Arr* a);
 void RetainCell(const Cell& c);   // count up the referenced object, if any
 void ReleaseCell(Cell& c);        // count down; the cell's payload is then stale
 void MakeDefault(Cell& c);        // payload = the default value of c.kind
-Cell IntCell(int32_t v);
-Cell FloatCell(float v);
+inline Cell IntCell(int32_t v) {
+  Cell c;
+  c.hash = 0;
+  c.kind = kInt;
+  c.scope = kLocal;
+  c.s = nullptr;  // clears the upper half of the payload word
+  c.i = v;
+  return c;
+}
+inline Cell FloatCell(float v) {
+  Cell c = IntCell(0);
+  c.kind = kFloat;
+  c.f = v;
+  return c;
+}
 
 // Truth of a cell as the conditional jumps test it.
 bool CellTruth(const Cell& c);

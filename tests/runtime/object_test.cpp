@@ -67,3 +67,119 @@ TEST(Object, NameNormalisation) {
 }
 
 }  // namespace
+
+#include "game_fixture.h"
+
+namespace {
+
+// Calls into other objects, shadowing, and a release-mode run that stays silent.
+TEST(ObjectsEndToEnd, LibrariesAndShadowing) {
+  vtest::Game g = vtest::MakeGame("libs");
+  vtest::Assemble(g, "lib", R"ASM(
+.entry entry
+.function "$f@GLOBAL" f
+.function "$twice@GLOBAL" twice
+entry:                 ; lib(x) = x * 2 + f()
+  args i
+  load i local 0 hint=-2
+  push_i 2
+  mul_i
+  call "$f@GLOBAL" 0
+  add_i
+  ret
+f:
+  push_i 1000
+  ret
+twice:
+  args i
+  load i local 0 hint=-2
+  push_i 2
+  mul_i
+  ret
+)ASM");
+  vtest::Assemble(g, "empty", ".entry none\n");
+  vtest::Assemble(g, "start", R"ASM(
+.entry main
+.function "$init@GLOBAL" init
+.function "$f@GLOBAL" f
+init:
+  push_i 0
+  ret
+f:
+  push_i 1
+  ret
+main:
+  push_i 5
+  push_s "lib"
+  bcall load_library 2
+  push_s "lib(5)"
+  bcall debugout 2
+  pop
+  call "$f@GLOBAL" 0
+  push_s "own f"
+  bcall debugout 2
+  pop
+  push_i 21
+  push_i "$twice@GLOBAL"
+  push_s "lib"
+  bcall object_call_function 3
+  push_s "twice"
+  bcall debugout 2
+  pop
+  push_s "empty"
+  bcall load_library 1
+  push_s "no entry"
+  bcall debugout 2
+  pop
+  bcall system_end 0
+  ret
+)ASM");
+  vtest::Run r = vtest::RunVelnor(g);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.log, "lib(5) 1010 \nown f 1 \ntwice 42 \nno entry 0 \n");
+}
+
+TEST(ObjectsEndToEnd, ReleaseModeIsSilent) {
+  vtest::Game g = vtest::MakeGame("release", "", /*dev=*/false);
+  vtest::Assemble(g, "start", R"ASM(
+.entry main
+.function "$init@GLOBAL" init
+init:
+  push_i 0
+  ret
+main:
+  bcallp 0x12345678 0
+  push_s "release"
+  bcall debugout 1
+  bcall system_end 0
+  ret
+)ASM");
+  vtest::Run r = vtest::RunVelnor(g);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_FALSE(vtest::FileExists(g.dir + "/debugout.log"));
+  EXPECT_EQ(r.err.find("box"), std::string::npos) << r.err;
+}
+
+TEST(ObjectsEndToEnd, MissingObjectRetriesThenCancelEndsTheProgram) {
+  vtest::Game g = vtest::MakeGame("missing");
+  vtest::Assemble(g, "start", R"ASM(
+.entry main
+.function "$init@GLOBAL" init
+init:
+  push_i 0
+  ret
+main:
+  push_s "nothere"
+  bcall load_library 1
+  bcall system_end 0
+  ret
+)ASM");
+  vtest::Run r = vtest::RunVelnor(g, {"--boxes=retry,cancel"});
+  EXPECT_EQ(r.exit_code, 255);
+  const std::string box = "box retry_cancel error: VelnorObj : ファイル [nothere] の読み込みで失敗しました";
+  size_t first = r.err.find(box);
+  ASSERT_NE(first, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(box, first + 1), std::string::npos) << "Retry shows the box again";
+}
+
+}  // namespace

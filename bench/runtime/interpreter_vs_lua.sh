@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Times the interpreter against Lua 5.4 on the same three pieces of work:
+# a 10-million-iteration loop over a local and a game variable, recursive
+# calls (fib 27), and string building (20,000 appends). Each program runs
+# three times; the best time counts.
+#   bench/runtime/interpreter_vs_lua.sh BUILD_DIR
+set -euo pipefail
+bin=${1:-build}/bin
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+prologue='.entry main
+.function "$init@GLOBAL" init
+.function "$fib@GLOBAL" fib
+init:
+  push_i 0
+  ret
+fib:
+  args i
+  load i local 0 hint=-2
+  push_i 2
+  lt_i
+  jf recurse
+  load i local 0 hint=-2
+  ret
+recurse:
+  load i local 0 hint=-2
+  push_i 1
+  sub_i
+  call "$fib@GLOBAL" 1
+  load i local 0 hint=-2
+  push_i 2
+  sub_i
+  call "$fib@GLOBAL" 1
+  add_i
+  ret
+main:'
+epilogue='  push_s "result"
+  bcall debugout 2
+  pop
+  bcall system_end 0
+  ret'
+
+declare -A velnor lua
+velnor[loop]='  locals i
+loop:
+  load i local 0
+  push_i 10000000
+  lt_i
+  jf done
+  load i game "@x@GLOBAL"
+  load i local 0
+  add_i
+  set_i_pop i game "@x@GLOBAL"
+  load i local 0 inc=1
+  pop
+  jmp loop
+done:
+  load i game "@x@GLOBAL"'
+lua[loop]='local i = 0; x = 0
+while i < 10000000 do x = x + i; i = i + 1 end
+print(x)'
+
+velnor[fib]='  push_i 27
+  call "$fib@GLOBAL" 1'
+lua[fib]='local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
+print(fib(27))'
+
+velnor[strings]='  locals i s
+loop:
+  load i local 0
+  push_i 20000
+  lt_i
+  jf done
+  push_s "ab"
+  addset_s_pop s local 0 hint=1
+  load i local 0 inc=1
+  pop
+  jmp loop
+done:
+  load s local 0 hint=1
+  bcall string_length 1'
+lua[strings]='local s = ""
+for i = 1, 20000 do s = s .. "ab" end
+print(#s)'
+
+best_time() {  # command...: prints the best of three wall times in seconds
+  local best=""
+  for _ in 1 2 3; do
+    local start end t
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s.%N)
+    t=$(echo "$end - $start" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+  done
+  echo "$best"
+}
+
+printf '%-8s %10s %10s %8s\n' work velnor lua ratio
+for w in loop fib strings; do
+  game="$work/$w"
+  mkdir -p "$game/update"
+  echo "TITLEBAR bench" > "$game/velnor.env"
+  printf '%s\n%s\n%s\n' "$prologue" "${velnor[$w]}" "$epilogue" > "$game/start.asm"
+  "$bin/velnor-asm" "$game/start.asm" -o "$game/start.mjo"
+  printf '%s\n' "${lua[$w]}" > "$work/$w.lua"
+  tv=$(best_time "$bin/velnor" --headless "$game")
+  tl=$(best_time lua5.4 "$work/$w.lua")
+  printf '%-8s %9.3fs %9.3fs %8.2f\n' "$w" "$tv" "$tl" "$(echo "$tv / $tl" | bc -l)"
+done

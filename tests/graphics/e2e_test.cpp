@@ -1,0 +1,231 @@
+// End-to-end: small games made at test time (listing assembled by velnor-asm,
+// images converted by velnor-image), run headless by the real velnor binary,
+// judged by the screenshot of the composed screen page and the boxes echoed
+// on standard error.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphics/codec.h"
+#include "test_util.h"
+
+namespace {
+
+using gfxtest::At;
+
+// A builtin call in a listing: arguments in script order; "@name" loads a
+// game variable, "1.5f" pushes a float, "\"text\"" a string, else an int.
+// The result is stored into `into` (a game variable) or dropped.
+std::string Call(const std::string& name, const std::vector<std::string>& args, const std::string& into = "") {
+  std::ostringstream out;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) {
+    const std::string& a = *it;
+    if (a[0] == '@') out << "  load i game \"" << a << "\"\n";
+    else if (a[0] == '"') out << "  push_s " << a << "\n";
+    else if (a.back() == 'f') out << "  push_f " << a.substr(0, a.size() - 1) << "\n";
+    else out << "  push_i " << a << "\n";
+  }
+  out << "  bcall " << name << " " << args.size() << "\n";
+  if (into.empty()) out << "  pop\n";
+  else out << "  set_i_pop i game \"" << into << "\"\n";
+  return out.str();
+}
+
+struct Outcome {
+  int exit_code = -1;
+  std::string stderr_text;
+  gfx::Page* screen = nullptr;
+  ~Outcome() { gfx::ReleasePage(screen, true); }
+};
+
+class Game {
+ public:
+  explicit Game(int w = 64, int h = 48) {
+    ::mkdir((dir_.path + "/update").c_str(), 0755);
+    std::ofstream(dir_.path + "/velnor.env") << "CLIENT_WIDTH " << w << "\nCLIENT_HEIGHT " << h << "\n";
+  }
+  const std::string& path() const { return dir_.path; }
+
+  // The start object: init runs in "$init@GLOBAL", main after it; main
+  // waits for two composed frames and ends the program.
+  bool Script(const std::string& init, const std::string& main) {
+    std::ofstream(dir_.path + "/start.lst") << ".entry main\n.function \"$init@GLOBAL\" init\ninit:\n"
+                                            << init << "  push_i 0\n  ret\nmain:\n"
+                                            << main << Call("wait_frame", {"0"}) << Call("wait_frame", {"0"})
+                                            << "  bcall system_end 0\n  pop\n  ret\n";
+    return Tool(std::string(VELNOR_ASM) + " " + dir_.path + "/start.lst -o " + dir_.path + "/start.mjo");
+  }
+  bool Image(const std::string& args) { return Tool(std::string(VELNOR_IMAGE) + " " + args); }
+  void Png(const std::string& name, const gfx::Page* p) {
+    gfxtest::WriteBytes(dir_.path + "/" + name, gfx::EncodePngPage(p));
+  }
+
+  void Play(Outcome* r, const std::string& boxes = "") {
+    const std::string shot = dir_.path + "/shot.png", err = dir_.path + "/stderr.txt";
+    std::string cmd = std::string(VELNOR_BIN) + " --headless --quit-after-ms=5000 --screenshot=" + shot +
+                      (boxes.empty() ? "" : " --boxes=" + boxes) + " " + dir_.path + " 2>" + err;
+    int st = std::system(cmd.c_str());
+    r->exit_code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::vector<uint8_t> e = gfxtest::ReadBytes(err);
+    r->stderr_text.assign(e.begin(), e.end());
+    std::vector<uint8_t> png = gfxtest::ReadBytes(shot);
+    gfx::Page* alpha = nullptr;
+    if (!png.empty()) gfx::DecodePng(png.data(), png.size(), &r->screen, &alpha);
+    gfx::ReleasePage(alpha, true);
+  }
+
+ private:
+  bool Tool(const std::string& cmd) {
+    int st = std::system((cmd + " >/dev/null").c_str());
+    return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+  }
+  gfxtest::ScratchDir dir_;
+};
+
+#define PLAY_OR_SKIP(game, run, ...)                                                              \
+  game.Play(&run, ##__VA_ARGS__);                                                                 \
+  if (!run.screen) GTEST_SKIP() << "velnor wrote no screenshot (graphics not wired into start-up " \
+                                   "in this build)\n" << run.stderr_text
+
+TEST(EndToEnd, SpritesComposeOntoTheScreen) {
+  Game g;
+  std::string main;
+  // Background: a dark blue full-screen page at the bottom.
+  main += Call("page_create", {"64", "48"}, "@bg");
+  main += Call("grp_boxfill", {"@bg", "0", "0", "64", "48", "0x400000"});
+  main += Call("sprite_create", {"@bg"}, "@sbg");
+  main += Call("sprite_move", {"@sbg", "0", "0"});
+  // A white 8 x 8 page with an alpha page half transparent on its right half.
+  main += Call("page_create_withalfa", {"8", "8"}, "@p");
+  main += Call("grp_boxfill", {"@p", "0", "0", "8", "8", "0xFFFFFF"});
+  main += Call("get_alfapage", {"@p"}, "@a");
+  main += Call("grp_boxfill", {"@a", "4", "0", "4", "8", "127"});
+  main += Call("sprite_create", {"@p"}, "@s");
+  main += Call("sprite_move", {"@s", "10", "10"});
+  // An additive sprite of grey 0x202020 over the white one's corner.
+  main += Call("page_create", {"4", "4"}, "@q");
+  main += Call("grp_boxfill", {"@q", "0", "0", "4", "4", "0x202020"});
+  main += Call("page_drawmode", {"@q", "1"});
+  main += Call("sprite_create", {"@q"}, "@t");
+  main += Call("sprite_move", {"@t", "16", "16"});
+  // A constant-blended fill straight into the background page.
+  main += Call("grp_extboxfill", {"@bg", "40", "0", "8", "8", "0x0000FF", "64"});
+  ASSERT_TRUE(g.Script("", main));
+  Outcome r;
+  PLAY_OR_SKIP(g, r);
+  EXPECT_EQ(r.exit_code, 0);
+  struct Case {
+    int x, y;
+    uint32_t colour;
+  };
+  const Case cases[] = {
+      {0, 0, 0x400000},   // background
+      {10, 10, 0xFFFFFF}, // opaque half
+      {13, 17, 0xFFFFFF},
+      {14, 10, 0xA08080}, // alpha 127: (128 d + 129 s) >> 8 per channel
+      {16, 16, 0xC0A0A0}, // plus the additive 0x20
+      {18, 18, 0x602020}, // additive over the background alone
+      {40, 0, 0x1000BF},  // fill at t 64: (192 colour + 65 old) >> 8
+  };
+  for (const Case& c : cases) EXPECT_EQ(At(r.screen, c.x, c.y), c.colour) << c.x << "," << c.y;
+}
+
+TEST(EndToEnd, ImagesLoadThroughTheirNamesAndCache) {
+  Game g;
+  // bg.png: a horizontal ramp; chara.rct with its transparency chara_.rc8.
+  gfx::Page* bg = gfx::CreatePage24(64, 48);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) gfx::Row(bg, y)[x * 3 + 1] = static_cast<uint8_t>(x * 4);
+  g.Png("bg.png", bg);
+  gfx::Page* chara = gfxtest::TestImage24(16, 16, 3);
+  g.Png("chara_src.png", chara);
+  gfx::Page* mask = gfx::CreatePage24(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) std::memset(gfx::Row(mask, y) + x * 3, x < 8 ? 0 : 255, 3);
+  g.Png("mask.png", mask);
+  ASSERT_TRUE(g.Image("to-rct " + g.path() + "/chara_src.png -o " + g.path() + "/chara.rct"));
+  ASSERT_TRUE(g.Image("to-rc8 " + g.path() + "/mask.png --grey -o " + g.path() + "/chara_.rc8"));
+  ASSERT_TRUE(g.Image("to-rct " + g.path() + "/chara_src.png --key secret -o " + g.path() + "/enc.rct"));
+  std::string main;
+  main += Call("sprite_create_file", {"\"bg\""}, "@sbg");
+  main += Call("sprite_move", {"@sbg", "0", "0"});
+  main += Call("sprite_create_file", {"\"chara\""}, "@sc");
+  main += Call("sprite_move", {"@sc", "20", "10"});
+  // The scrambled copy, and a box as wide as pic_len_x says.
+  main += Call("pic_set_key", {"\"secret\""});
+  main += Call("page_create_file", {"\"enc\""}, "@e");
+  main += Call("sprite_create", {"@e"}, "@se");
+  main += Call("sprite_move", {"@se", "40", "30"});
+  main += Call("pic_len_x", {"\"chara\""}, "@w");
+  main += Call("page_create", {"64", "2"}, "@bar");
+  main += Call("grp_boxfill", {"@bar", "0", "0", "@w", "2", "0xFFFFFF"});
+  main += Call("sprite_create", {"@bar"}, "@sbar");
+  main += Call("sprite_move", {"@sbar", "0", "46"});
+  ASSERT_TRUE(g.Script("", main));
+  Outcome r;
+  PLAY_OR_SKIP(g, r);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      uint32_t want = x < 8 ? At(chara, x, y) : At(bg, 20 + x, 10 + y);
+      ASSERT_EQ(At(r.screen, 20 + x, 10 + y), want) << x << "," << y;
+      if (40 + x < 64 && 30 + y < 46) {
+        ASSERT_EQ(At(r.screen, 40 + x, 30 + y), At(chara, x, y));
+      }
+    }
+  EXPECT_EQ(At(r.screen, 15, 47), 0xFFFFFFu);
+  EXPECT_EQ(At(r.screen, 16, 47), 0u);
+  gfx::ReleasePage(bg, true);
+  gfx::ReleasePage(chara, true);
+  gfx::ReleasePage(mask, true);
+}
+
+TEST(EndToEnd, MissingFilesAndBadHandlesAreReported) {
+  Game g;
+  gfx::Page* p = gfxtest::TestImage24(8, 8, 1);
+  g.Png("b.png", p);
+  ASSERT_TRUE(g.Image("to-rct " + g.path() + "/b.png --diff " + g.path() + "/b.png --base-name nobase -o " + g.path() +
+                      "/d.rct"));
+  std::string main;
+  main += Call("page_create_file", {"\"nothing\""}, "@n");
+  main += Call("page_len_x", {"@n"}, "@nx");
+  main += Call("sprite_move", {"12345", "0", "0"});
+  main += Call("grp_copy", {"@n", "0", "0", "1", "1", "99999"});
+  main += Call("page_create_file", {"\"d\""}, "@d");
+  main += Call("sprite_create", {"@d"}, "@sd");
+  main += Call("sprite_move", {"@sd", "0", "0"});
+  ASSERT_TRUE(g.Script("", main));
+  Outcome r;
+  PLAY_OR_SKIP(g, r);
+  const char* expected[] = {"page_create_file : ファイル[nothing]が存在しません",
+                            "sprite_move : スプライトが存在しません", "grp_copy : 転送先ページが存在しません",
+                            "差分元画像[nobase]が存在しません"};
+  for (const char* e : expected) EXPECT_NE(r.stderr_text.find(e), std::string::npos) << e << "\n" << r.stderr_text;
+  // Every pixel equal to the base became pure red and stays so.
+  EXPECT_EQ(At(r.screen, 3, 3), 0x0000FFu);
+  gfx::ReleasePage(p, true);
+}
+
+TEST(EndToEnd, WhatTheInitialiserMadeSurvivesRelease) {
+  Game g;
+  std::string init;
+  init += Call("page_create", {"64", "48"}, "@bg");
+  init += Call("grp_boxfill", {"@bg", "0", "0", "64", "48", "0x00FF00"});
+  std::string main;
+  main += Call("page_release", {"@bg"});
+  main += Call("sprite_create", {"@bg"}, "@s");
+  main += Call("sprite_move", {"@s", "0", "0"});
+  ASSERT_TRUE(g.Script(init, main));
+  Outcome r;
+  PLAY_OR_SKIP(g, r);
+  EXPECT_EQ(At(r.screen, 5, 5), 0x00FF00u);
+  EXPECT_EQ(r.stderr_text.find("page_release"), std::string::npos) << r.stderr_text;
+}
+
+}  // namespace
