@@ -12,13 +12,16 @@ namespace host {
 struct Lifecycle {
   // Builtin registration, before anything runs.
   std::vector<void (*)()> register_builtins;
+  // When the program begins to end, by any path, before anything is
+  // released (the screenshot of --screenshot is taken at the same moment).
+  std::vector<void (*)()> at_ending;
 
   // --- start-up ---
   void (*set_discard_cache)(bool discard) = nullptr;      // after the abnormal-end check
   void (*set_topmost_handler)(void (*apply)(int)) = nullptr;  // display: re-apply always-on-top
   void (*set_movie_method)(int method) = nullptr;         // movie method chosen at start
   void (*set_fullscreen_fit)(int fit) = nullptr;          // display
-  void (*load_font_caches)() = nullptr;                   // unless LOADSAVEDISABLE is 1
+  void (*init_text)() = nullptr;  // glyph caches (it leaves them alone when LOADSAVEDISABLE is 1)
   void (*start_audio)() = nullptr;
   void (*debugger_connect)(const char* command_line) = nullptr;
   // display: wide kind, full-screen size, refresh rate, colour depth; then

@@ -24,7 +24,7 @@ void StartQuitTimer(int quit_after_ms) {
 
 bool PumpMessages() {
   if (g_pump.quit_after_ms >= 0 && plat::Millis() - g_pump.started_ms >= static_cast<uint32_t>(g_pump.quit_after_ms))
-    SystemEnd();
+    RequestSystemEnd();
   plat::PollMessages([](const plat::Msg& m) { SendWindowMessage(m); });
   DeliverDueInput();
   Paint();

@@ -30,6 +30,8 @@
 #include "host/shell_state.h"
 #include "host/watch_list.h"
 #include "host/window_chain.h"
+#include "audio/sound.h"
+#include "text/text.h"
 #include "platform/box.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
@@ -72,6 +74,7 @@ void DevCaption(const char* text) {
 void BeginEnding() {
   if (g_host.ending) return;
   g_host.ending = true;
+  for (auto step : g_life.at_ending) step();
   const std::string& shot = g_host.options.screenshot;
   if (!shot.empty() && !gfx::WriteScreenPng(shot.c_str()))
     std::fprintf(stderr, "velnor: no screen to write to %s\n", shot.c_str());
@@ -265,7 +268,12 @@ int64_t ImageCacheBudget() {
 
 // --- builtins and wiring ---
 
-rt::BuiltinStatus system_end(rt::Args&) { SystemEnd(); }
+// Ends the program: the interpreter leaves its run at once (the script does
+// not go on) and RunProgram's shutdown does the rest.
+rt::BuiltinStatus system_end(rt::Args&) {
+  RequestSystemEnd();
+  return rt::Done(0);
+}
 
 // A shutdown asked for from outside (a termination signal arrives as this
 // message): the run ends and the orderly shutdown follows.
@@ -281,6 +289,28 @@ void WireSubsystems() {
   g_life.register_builtins.push_back(rt::RegisterRuntimeBuiltins);
   g_life.register_builtins.push_back(RegisterInputBuiltins);
   g_life.register_builtins.push_back([] { rt::RegisterBuiltin("system_end", system_end); });
+
+  // Text: the glyph caches at start-up, the message state at every run, the
+  // caches written and the fonts removed by ExecOut.
+  g_life.register_builtins.push_back(txt::RegisterTextBuiltins);
+  g_life.init_text = txt::InitText;
+  g_life.reset_message = txt::ResetMessageState;
+  g_life.write_font_caches = txt::ShutdownText;
+  g_life.remove_fonts = [] {};  // done with the caches above
+  txt::g_text_hooks.set_window_title = SetCaption;
+  txt::g_text_hooks.play_voice = [](int option, const char* file, int live) {
+    snd::PlayMessageVoice(file, option, live != 0);
+  };
+
+  // Sound: the device at start-up, the channels at every run, the thread
+  // and the device at the very end.
+  g_life.register_builtins.push_back(snd::RegisterAudioBuiltins);
+  g_life.start_audio = snd::InitSound;
+  g_life.reset_sound = snd::ResetSound;
+  g_life.stop_audio = snd::ShutdownSound;
+  snd::SetControlCodeExecutor([](const char* code, bool live) { txt::ExecuteControl(code, live ? 1 : 0); });
+
+  g_life.protect_initialiser_state = [] { snd::ProtectSound(); };
 }
 
 // --- the script program ---
@@ -447,15 +477,10 @@ void FatalExitCleanup() {
   PostQuitMessage();
 }
 
-void SystemEnd() {
-  BeginEnding();
-  ExecOut();
-  rt::FreeAllObjects();
-  SaveShellState();
-  CleanUp();
+void RequestSystemEnd() {
   PostQuitMessage();
-  FinalTeardown();
-  rt::ExitProgram(0);
+  rt::g_vm.quit = true;
+  rt::g_vm.slice = rt::kSliceSwitch;
 }
 
 bool ParseOptions(int argc, char** argv, Options* out) {
@@ -538,7 +563,7 @@ bool StartupSteps(int* code) {
   if (g_shell.setup_menu) g_shell.setup_menu();
   Run(g_life.set_movie_method, "movie: method", ChooseMovieMethod());
   FullScreenFit();
-  if (cfg::EnvInt("LOADSAVEDISABLE", 0) != 1) Run(g_life.load_font_caches, "text: load font caches");
+  Run(g_life.init_text, "text: start");
   Run(g_life.start_audio, "audio: start");
   if (g_life.debugger_connect) g_life.debugger_connect(o.debug.c_str());
   plat::ShowMainWindow();

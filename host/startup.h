@@ -26,8 +26,11 @@ void BeginRun();
 void ExecOut();
 // The clean-up run when the user ends the program from a fatal error box.
 void FatalExitCleanup();
-// The orderly end of system_end (and of --quit-after-ms): never returns.
-[[noreturn]] void SystemEnd();
+// The orderly end of system_end (and of --quit-after-ms): the quit message
+// is posted, the interpreter leaves its run, and the program ends through
+// the shutdown steps (ExecOut, the script objects, SaveShellState, the
+// clean-up) with exit code 0.
+void RequestSystemEnd();
 
 // The script object the next run starts instead of "start" (CP932).
 void SetNextScript(const char* cp932_name);
