@@ -44,6 +44,7 @@ struct Lifecycle {
   void (*clear_save_flags)() = nullptr;
   void (*load_read_marks)() = nullptr;  // when not yet loaded
   void (*reset_screen_offset)() = nullptr;
+  void (*reset_graphics)() = nullptr;   // sprites and pages not made by the initialiser
   void (*reset_sound)() = nullptr;      // and release sounds not made by the initialiser
   void (*reset_message)() = nullptr;
   void (*load_eternal)() = nullptr;     // when not yet in memory
@@ -67,6 +68,7 @@ struct Lifecycle {
 
   // --- clean-up and the end ---
   int (*screen_mode)() = nullptr;        // 0 window, otherwise full screen
+  void (*detach_screen)() = nullptr;     // clean-up: no page current, pages released
   void (*remember_screen_mode)(int mode) = nullptr;
   void (*stop_audio)() = nullptr;
 };

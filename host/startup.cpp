@@ -19,6 +19,7 @@
 
 #include "config/config.h"
 #include "fs/fs.h"
+#include "graphics/graphics.h"
 #include "graphics/present.h"
 #include "host/input.h"
 #include "host/lifecycle.h"
@@ -53,6 +54,13 @@ ShellSeams g_shell;
 
 namespace {
 
+// The game variables as "$init@GLOBAL" left them: every run starts from
+// them (the variables a run made are cleared), just as the pages, sprites,
+// sounds and hooks the initialiser made survive every reset.
+struct InitialiserGlobals {
+  std::vector<rt::Cell> cells;
+};
+
 struct HostState {
   Options options;
   std::string next_script;      // CP932; empty: "start"
@@ -62,7 +70,31 @@ struct HostState {
   bool exec_out_done = false;
   bool final_done = false;
   std::set<std::string> missing;  // hooks already reported as missing
+  InitialiserGlobals init_globals;
 } g_host;
+
+// A copy that shares nothing mutable with the original (arrays are changed
+// in place by element assignments; strings never are).
+rt::Cell CopyCell(const rt::Cell& c) {
+  rt::Cell copy = c;
+  if (rt::IsArrayKind(c.kind)) copy.a = rt::CopyArr(c.a);
+  else rt::RetainCell(copy);
+  return copy;
+}
+
+void ForgetInitialiserGlobals() {
+  for (rt::Cell& c : g_host.init_globals.cells) rt::ReleaseCell(c);
+  g_host.init_globals.cells.clear();
+}
+
+void KeepInitialiserGlobals() {
+  ForgetInitialiserGlobals();
+  for (int32_t i = 0; i < rt::g_vm.game.count; ++i) g_host.init_globals.cells.push_back(CopyCell(rt::g_vm.game.cells[i]));
+}
+
+void RestoreInitialiserGlobals() {
+  for (const rt::Cell& c : g_host.init_globals.cells) rt::AppendVariable(&rt::g_vm.game, CopyCell(c));
+}
 
 // --- small helpers ---
 
@@ -310,7 +342,20 @@ void WireSubsystems() {
   g_life.stop_audio = snd::ShutdownSound;
   snd::SetControlCodeExecutor([](const char* code, bool live) { txt::ExecuteControl(code, live ? 1 : 0); });
 
-  g_life.protect_initialiser_state = [] { snd::ProtectSound(); };
+  // Graphics: the screen page (which also fixes the image cache budget from
+  // the memory available) and the frame seams at start-up, the reset of every
+  // run, everything released by the clean-up.
+  g_life.register_builtins.push_back(gfx::RegisterGraphicsBuiltins);
+  g_life.create_main_page = gfx::InitGraphics;
+  g_life.set_image_cache_budget = [](int64_t) {};  // InitGraphics sets it
+  g_life.reset_graphics = gfx::ResetGraphics;
+  g_life.release_sprites = [] {};  // the clean-up releases every sprite and page
+  g_life.detach_screen = gfx::ShutdownGraphics;
+
+  g_life.protect_initialiser_state = [] {
+    snd::ProtectSound();
+    gfx::ProtectAll();
+  };
 }
 
 // --- the script program ---
@@ -330,6 +375,7 @@ bool RunInitialiser() {
   int result = rt::RunScripts();
   rt::g_vm.initialising = false;
   rt::ProtectHooks();
+  KeepInitialiserGlobals();
   Run(g_life.protect_initialiser_state, "protect what the initialiser made");
   return result != 0 || !QuitPosted();
 }
@@ -393,7 +439,7 @@ void CleanUp() {
   DevCaption("KATAZUKE");
   int mode = g_life.screen_mode ? g_life.screen_mode() : 0;
   if (mode != 0 && g_life.switch_screen_mode) g_life.switch_screen_mode(0);
-  if (g_life.set_current_page_none) g_life.set_current_page_none();
+  Run(g_life.detach_screen, "graphics: release the screen");
   if (g_life.remember_screen_mode) g_life.remember_screen_mode(mode);
   DevCaption("KATAZUKE - END");
 }
@@ -413,12 +459,14 @@ void BeginRun() {
   Run(g_life.load_read_marks, "read marks: load");
   InputReset();
   Run(g_life.reset_screen_offset, "display: screen offset");
+  Run(g_life.reset_graphics, "graphics: reset");
   rt::SetSkipMode(0);
   Run(g_life.reset_sound, "sound: reset");
   Run(g_life.reset_message, "text: message state");
   Run(g_life.load_eternal, "persistence: eternal flags");
   Run(g_life.clear_save_snapshot, "persistence: save snapshot");
   rt::ResetMachine();  // hooks not made by the initialiser, timing, globals, threads
+  RestoreInitialiserGlobals();
   RefreshMenu();
 }
 
@@ -448,6 +496,7 @@ void ExecOut() {
     SetCaption(text);
   }
   rt::ClearVarTable(&rt::g_vm.game);
+  ForgetInitialiserGlobals();
   DevCaption("save_global");
   DevCaption("save_threadglobal");
   DevCaption("save_local");

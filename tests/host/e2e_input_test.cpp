@@ -264,16 +264,26 @@ TEST(Startup, RunLoopStartsOverAndFollowsTheNextScript) {
   g.Env("TITLEBAR loop\n");
   // start counts its runs in an eternal variable (which survives restarts):
   // the first run ends its main thread (the run loop starts over), the
-  // second asks for NEXT, whose entry ends the program.
+  // second asks for NEXT, whose entry ends the program. Every run starts
+  // with the game variables the initialiser set, and without those the
+  // previous run made.
   const std::string count = "\"#runs@GLOBAL\"";
-  ASSERT_TRUE(g.Script(Program("  push_i 1\n  addset_i_pop i eternal " + count + "\n"
-                               "  load i eternal " + count + "\n  bcallp debugout 1\n"
-                               "  load i eternal " + count + "\n  push_i 2\n  eq_i\n  jt second\n  ret\n"
-                               "second:\n  push_s \"NEXT\"\n  bcallp program_restart 1\n  ret\n")));
+  const std::string init = ".function \"$init@GLOBAL\" init\ninit:\n  push_i 7\n"
+                           "  set_i_pop i game \"@from_init@GLOBAL\"\n  push_i 0\n  ret\n";
+  const std::string main_body =
+      "main:\n"
+      "  load i game \"@from_init@GLOBAL\"\n  bcallp debugout 1\n"
+      "  load i game \"@made@GLOBAL\"\n  bcallp debugout 1\n"
+      "  push_i 5\n  set_i_pop i game \"@made@GLOBAL\"\n"
+      "  push_i 1\n  addset_i_pop i eternal " + count + "\n"
+      "  load i eternal " + count + "\n  bcallp debugout 1\n"
+      "  load i eternal " + count + "\n  push_i 2\n  eq_i\n  jt second\n  ret\n"
+      "second:\n  push_s \"NEXT\"\n  bcallp program_restart 1\n  ret\n";
+  ASSERT_TRUE(g.Script(".entry main\n" + init + main_body));
   ASSERT_TRUE(g.Script(".entry main\nmain:\n" + Log("next") + "  bcallp system_end 0\n  ret\n", "NEXT.MJO"));
   RunResult r = g.Run({"--headless", "--quit-after-ms=10000"});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(Lines(g.Log()), (std::vector<std::string>{"1", "2", "next"}));
+  EXPECT_EQ(Lines(g.Log()), (std::vector<std::string>{"7", "0", "1", "7", "0", "2", "next"}));
 }
 
 TEST(Startup, EveryWayToEndTakesTheScreenshotFirst) {
