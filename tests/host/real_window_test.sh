@@ -50,6 +50,29 @@ init:
   push_i 0
   ret
 main:
+  ; a red 160 x 120 page shown at (40, 30) on the black screen
+  push_i 120
+  push_i 160
+  bcall page_create 2
+  set_i_pop i game "@p"
+  push_i 0x0000FF
+  push_i 120
+  push_i 160
+  push_i 0
+  push_i 0
+  load i game "@p"
+  bcallp grp_boxfill 6
+  load i game "@p"
+  bcall sprite_create 1
+  set_i_pop i game "@s"
+  push_i 30
+  push_i 40
+  load i game "@s"
+  bcallp sprite_move 3
+  push_i 0
+  bcallp wait_frame 1
+  push_i 0
+  bcallp wait_frame 1
   push_s "shown"
   bcallp debugout 1
   bcall wait_button 0
@@ -100,6 +123,11 @@ velnor_pid=""
 if [ -f "$work/shot.png" ]; then
   diff=$(compare -metric AE "$work/image.png" "$work/shot.png" null: 2>&1)
   [ "$diff" = "0" ] || fail "the window differs from the screen page in $diff pixels"
+  red=$(convert "$work/image.png" -format '%[pixel:p{100,80}]' info:)
+  case "$red" in
+    *255,0,0*|red) ;;
+    *) fail "the drawn page is not on the window ($red at 100,80)" ;;
+  esac
 else
   colours=$(convert "$work/image.png" -unique-colors txt:- | tail -n +2)
   echo "$colours" | grep -qi '#FFFFFF' && [ "$(echo "$colours" | wc -l)" = 1 ] || fail "the empty window is not white"
