@@ -8,7 +8,7 @@ set -u
 velnor=$1
 assembler=$2
 
-for tool in Xvfb xdotool xwininfo import convert; do
+for tool in Xvfb xdotool import convert compare; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed"
     exit 77
@@ -98,8 +98,9 @@ wid=$(timeout 20 xdotool search --sync --name '^RealWindowTest$' | head -n1)
 wait_log shown || fail "the script did not start"
 
 # Client size: the game size, plus the development-mode status strip below.
-width=$(xwininfo -id "$wid" | awk '/Width:/ {print $2}')
-height=$(xwininfo -id "$wid" | awk '/Height:/ {print $2}')
+eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(WIDTH|HEIGHT)=')"
+width=$WIDTH
+height=$HEIGHT
 [ "$width" = "$W" ] || fail "window width $width, expected $W"
 [ "$height" -gt "$H" ] || fail "window height $height has no room for the status strip"
 [ "$height" -le $((H + 40)) ] || fail "window height $height too large"
