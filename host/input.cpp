@@ -282,8 +282,11 @@ int InputWindowHandler(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
     default: break;
   }
   if (!IsMouseMessage(msg)) return 0;
-  if (!TrackMouse(lparam)) return 0;
-  MouseButtonMessage(msg);
+  bool inside = TrackMouse(lparam);
+  // A release always ends the capture and the button's record, wherever it
+  // happens; presses and moves outside the game area do nothing more.
+  bool release = msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP;
+  if (inside || release) MouseButtonMessage(msg);
   return 0;
 }
 

@@ -176,6 +176,10 @@ TEST_F(InputTest, MouseOutsideTheGameAreaReleasesTheButtons) {
   At(1100);
   EXPECT_FALSE(InputHeld(kDecide));
   EXPECT_FALSE(MouseInside());
+  // The release outside still ends the button's press (no drag goes on).
+  EXPECT_TRUE(MouseButton(0)->down);
+  Mouse(WM_LBUTTONUP, 100, 500);
+  EXPECT_FALSE(MouseButton(0)->down);
   // A press outside does not decide.
   Mouse(WM_LBUTTONDOWN, 700, 10);
   InputSnapshot();
