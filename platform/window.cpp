@@ -144,6 +144,9 @@ bool InitVideo(bool headless) {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // the runtime switches it itself
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  // The screen-saver switch talks to the desktop over D-Bus; nothing else in
+  // the program does, so its connection can be closed at the end.
+  SDL_SetHint("SDL_SHUTDOWN_DBUS_ON_QUIT", "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "velnor: cannot start video: %s\n", SDL_GetError());
     return false;
@@ -156,7 +159,7 @@ bool InitVideo(bool headless) {
 
 void QuitVideo() {
   DestroyMainWindow();
-  if (g_win.video) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK);
+  if (g_win.video) SDL_Quit();  // the last user of SDL: every subsystem ends here
   g_win.video = false;
 }
 

@@ -89,7 +89,12 @@ wait_log() {
   return 1
 }
 
-XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" \
+# No sound device is needed (nor wanted: its warning box would take the keys),
+# nor a desktop bus. In a sanitizer build, leak checking stays with the
+# headless runs: the X libraries SDL loads and unloads leave a few blocks
+# behind that are not ours.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+DBUS_SESSION_BUS_ADDRESS=disabled: SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" \
   "$velnor" --screenshot="$work/shot.png" --quit-after-ms=60000 "$game" 2>"$work/err" &
 velnor_pid=$!
 
