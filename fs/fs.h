@@ -1,12 +1,14 @@
 // The resource file system: a bare resource name (CP932, "\" separated) is
 // found through an ordered list of search folders (loose folders scanned once
 // into name tables, and V1/V2/V3 archives) and opened as a bounded stream.
-// Every operation is safe to call from any thread.
+// Every operation is safe to call from any thread: one lock guards the search
+// order, and it is never held while a box is shown.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace vfs {
 
@@ -65,5 +67,37 @@ void ResetFileSystem();
 // Turns a CP932 resource path ("\" separated, relative to the working folder)
 // into an OS path (UTF-8, "/" separated). False when it cannot be converted.
 bool OsPath(const char* cp932, std::string* out);
+
+// Opens for reading a path that Ffpath gave (or any CP932 path), matching
+// its components without case when the exact path does not exist. Null when
+// there is no such regular file.
+FILE* OpenPath(const char* cp932_path);
+
+// The base folder (CP932, empty or ending in "\").
+std::string BaseFolder();
+// The disk cache folder named by the fast-read file (CP932; empty: none).
+std::string DiskCacheFolder();
+// The non-empty lines of the fast-read file ("fastread.inf", else
+// "fastread.txt", in the working folder) after comments are cut and blanks
+// trimmed; empty when there is none. Start-up takes the save folder from
+// the first and the editor command from the third.
+std::vector<std::string> FastReadLines();
+// Set when the user agreed to discard the disk cache after an abnormal end.
+void SetDiscardCache(bool discard);
+
+// What the window offers the file system: message pumping while a folder is
+// scanned, and the "NAMECACHE" dialog shown (development mode) while the
+// content folders are registered. Any of them may be null.
+struct FsHooks {
+  void (*pump)() = nullptr;
+  void (*show_name_cache_dialog)() = nullptr;
+  void (*close_name_cache_dialog)() = nullptr;
+};
+void SetFsHooks(const FsHooks& hooks);
+
+// Whether the disk cache is used: only for a working folder on a slow drive
+// (read-only, network or optical mounts) other than the cache folder's.
+// -1 decides from the file systems; 0 and 1 force the answer (tests).
+void SetSlowDriveOverride(int slow);
 
 }  // namespace vfs

@@ -9,6 +9,7 @@
 // alpha blend fold into the same loop through a 256-entry weight table.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "graphics/ops.h"
@@ -16,10 +17,19 @@
 namespace gfx {
 namespace {
 
+// Row kernels are compiled for AVX2 and SSE4.1 as well as the baseline; the
+// loader picks the best the processor offers. The loops are the same plain
+// code for each.
+#if defined(__x86_64__) && !defined(__clang__)
+#define VELNOR_KERNEL __attribute__((target_clones("avx2", "sse4.1", "default"), noinline))
+#else
+#define VELNOR_KERNEL __attribute__((noinline))
+#endif
+
 inline int ClampT(int t) { return t < 0 ? 0 : t > 255 ? 255 : t; }
 
 // d = (b × d + (257 - b) × s) >> 8 over n bytes with one weight.
-void BlendBytes(uint8_t* __restrict d, const uint8_t* __restrict s, int n, int b) {
+VELNOR_KERNEL void BlendBytes(uint8_t* __restrict d, const uint8_t* __restrict s, int n, int b) {
   const uint16_t wd = static_cast<uint16_t>(b), ws = static_cast<uint16_t>(257 - b);
   for (int i = 0; i < n; ++i) d[i] = static_cast<uint8_t>((wd * d[i] + ws * s[i]) >> 8);
 }
@@ -30,6 +40,73 @@ void BlendBytesOverlap(uint8_t* d, const uint8_t* s, int n, int b) {
     for (int i = 0; i < n; ++i) d[i] = static_cast<uint8_t>((wd * d[i] + ws * s[i]) >> 8);
   } else {
     for (int i = n - 1; i >= 0; --i) d[i] = static_cast<uint8_t>((wd * d[i] + ws * s[i]) >> 8);
+  }
+}
+
+// The alpha blend of n pixels: with a = α + t + 1, a >= 255 keeps the
+// destination (weight 256), a <= 2 writes the source (weight 1), anything
+// between blends with weight a. For t = 0 this is the rule for α alone
+// (254 and up keep, 1 and below write, else α + 1).
+//
+// Three plain passes over blocks of pixels keep each loop simple enough for
+// the vectoriser: the weight of each pixel, the weight of each byte, then
+// the blend of contiguous bytes.
+VELNOR_KERNEL void PixelWeights(uint16_t* __restrict w, const uint8_t* __restrict al, int n, int t1) {
+  for (int x = 0; x < n; ++x) {
+    const uint16_t a = static_cast<uint16_t>(al[x] + t1);
+    w[x] = a >= 255 ? 256 : (a <= 2 ? 1 : a);
+  }
+}
+
+VELNOR_KERNEL void ByteWeights(uint16_t* __restrict wb, const uint16_t* __restrict w, int n) {
+  for (int x = 0; x < n; ++x) wb[3 * x] = wb[3 * x + 1] = wb[3 * x + 2] = w[x];
+}
+
+VELNOR_KERNEL void BlendWeighted(uint8_t* __restrict d, const uint8_t* __restrict s, const uint16_t* __restrict wb,
+                                 int n) {
+  for (int i = 0; i < n; ++i)
+    d[i] = static_cast<uint8_t>((wb[i] * d[i] + static_cast<uint16_t>(257 - wb[i]) * s[i]) >> 8);
+}
+
+void AlphaMix(uint8_t* d, const uint8_t* s, const uint8_t* al, int n, int t1) {
+  constexpr int kBlock = 256;
+  alignas(64) uint16_t w[kBlock];
+  alignas(64) uint16_t wb[kBlock * 3];
+  for (int x = 0; x < n; x += kBlock) {
+    const int m = std::min(kBlock, n - x);
+    PixelWeights(w, al + x, m, t1);
+    ByteWeights(wb, w, m);
+    BlendWeighted(d + x * 3, s + x * 3, wb, m * 3);
+  }
+}
+
+// Transparencies combine: dα = dα × (sα + 1) >> 8.
+VELNOR_KERNEL void CombineAlpha(uint8_t* __restrict da, const uint8_t* __restrict sa, int n) {
+  for (int x = 0; x < n; ++x) da[x] = static_cast<uint8_t>(da[x] * (sa[x] + 1) >> 8);
+}
+
+VELNOR_KERNEL void AddSaturated(uint8_t* __restrict d, const uint8_t* __restrict s, int n) {
+  for (int i = 0; i < n; ++i) {
+    const uint8_t v = static_cast<uint8_t>(d[i] + s[i]);
+    d[i] = v < d[i] ? 255 : v;
+  }
+}
+
+VELNOR_KERNEL void AddScaled(uint8_t* __restrict d, const uint8_t* __restrict s, int n, int c) {
+  const uint16_t k = static_cast<uint16_t>(c);
+  for (int i = 0; i < n; ++i) {
+    const uint8_t add = static_cast<uint8_t>((k * s[i]) >> 8);
+    const uint8_t v = static_cast<uint8_t>(d[i] + add);
+    d[i] = v < d[i] ? 255 : v;
+  }
+}
+
+VELNOR_KERNEL void MultiplyBytes(uint8_t* __restrict d, const uint8_t* __restrict s, int n, int b) {
+  const uint16_t wb = static_cast<uint16_t>(b), wm = static_cast<uint16_t>(256 - b);
+  for (int i = 0; i < n; ++i) {
+    const uint16_t old = d[i];
+    const uint16_t mul = static_cast<uint16_t>((old * (s[i] + 1)) >> 8);
+    d[i] = static_cast<uint8_t>((wb * old + wm * mul) >> 8);
   }
 }
 
@@ -296,44 +373,47 @@ void ConstantBlend(const Page* src, Page* dst, const CopyArea& a, int t) {
 
 namespace {
 
-// Weight of the destination for each alpha value at transparency t (see the
-// top of the file): 256 keeps the destination, 1 writes the source.
-void AlphaWeights(int t, uint16_t wt[256]) {
-  for (int al = 0; al < 256; ++al) {
-    int b;
-    if (t == 0) {
-      b = al >= 254 ? 256 : al <= 1 ? 1 : al + 1;
-    } else {
-      int s = al + t + 1;
-      b = s >= 255 ? 256 : s <= 2 ? 1 : s;
-    }
-    wt[al] = static_cast<uint16_t>(b);
-  }
+// Eight alpha values at once: all at 254 or more (kept at t = 0), or all at
+// 1 or less (written at t = 0).
+inline uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
 }
+constexpr uint64_t kHigh7 = 0xFEFEFEFEFEFEFEFEull;
+inline bool AllKept(const uint8_t* al) { return (Load8(al) & kHigh7) == kHigh7; }
+inline bool AllWritten(const uint8_t* al) { return (Load8(al) & kHigh7) == 0; }
 
-// One 24-bit row through per-pixel weights. Spans of fully kept or fully
-// written pixels are skipped or copied whole; mixed pixels are blended.
-void AlphaRow24(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict al, int w,
-                const uint16_t* wt) {
+// One 24-bit row of the alpha blend. At t = 0 (sprites drawn as they are)
+// whole runs of invisible pixels are skipped and opaque runs copied; the
+// rest goes through AlphaMix.
+void AlphaRow24(uint8_t* d, const uint8_t* s, const uint8_t* al, int w, int t) {
+  if (t != 0) return AlphaMix(d, s, al, w, t + 1);
   int x = 0;
   while (x < w) {
-    uint16_t b = wt[al[x]];
-    int e = x + 1;
-    while (e < w && wt[al[e]] == b) ++e;
-    if (b == 256) {
-      // kept
-    } else if (b == 1) {
-      std::memcpy(d + x * 3, s + x * 3, static_cast<size_t>(e - x) * 3);
-    } else {
-      BlendBytes(d + x * 3, s + x * 3, (e - x) * 3, b);
+    int e = x;
+    while (e + 8 <= w && AllKept(al + e)) e += 8;
+    if (e > x) {
+      x = e;
+      continue;
     }
+    while (e + 8 <= w && AllWritten(al + e)) e += 8;
+    if (e > x) {
+      std::memcpy(d + x * 3, s + x * 3, static_cast<size_t>(e - x) * 3);
+      x = e;
+      continue;
+    }
+    e = std::min(x + 8, w);
+    while (e + 8 <= w && !AllKept(al + e) && !AllWritten(al + e)) e += 8;
+    AlphaMix(d + x * 3, s + x * 3, al + x, e - x, 1);
     x = e;
   }
 }
 
-void AlphaRow8(uint8_t* d, const uint8_t* s, const uint8_t* al, int w, const uint16_t* wt) {
+void AlphaRow8(uint8_t* d, const uint8_t* s, const uint8_t* al, int w, int t) {
   for (int x = 0; x < w; ++x) {
-    int b = wt[al[x]];
+    const int a = al[x] + t + 1;
+    const int b = a >= 255 ? 256 : a <= 2 ? 1 : a;
     d[x] = static_cast<uint8_t>((b * d[x] + (257 - b) * s[x]) >> 8);
   }
 }
@@ -345,20 +425,18 @@ void AlphaBlend(const Page* src, const Page* src_alpha, Page* dst, Page* dst_alp
   if (t >= 255) return;
   t = ClampT(t);
   if (!src->eight_bit && dst->eight_bit) return;
-  uint16_t wt[256];
-  AlphaWeights(t, wt);
   const bool expand = src->eight_bit && !dst->eight_bit;
   std::vector<uint8_t> row;
-  Palette3* pal = nullptr;
+  std::unique_ptr<Palette3> pal;
   if (expand) {
-    pal = new Palette3(src);
+    pal = std::make_unique<Palette3>(src);
     row.resize(static_cast<size_t>(a.w) * 3);
   }
   ForRows(src, dst, a, [&](int y) {
     const uint8_t* s = Row(src, a.sy + y);
     const uint8_t* al = Row(src_alpha, a.sy + y) + a.sx;
     if (dst->eight_bit) {
-      AlphaRow8(Row(dst, a.dy + y) + a.dx, s + a.sx, al, a.w, wt);
+      AlphaRow8(Row(dst, a.dy + y) + a.dx, s + a.sx, al, a.w, t);
       return;
     }
     const uint8_t* sp = s + a.sx * 3;
@@ -369,30 +447,20 @@ void AlphaBlend(const Page* src, const Page* src_alpha, Page* dst, Page* dst_alp
       row.assign(sp, sp + static_cast<size_t>(a.w) * 3);
       sp = row.data();
     }
-    AlphaRow24(Row(dst, a.dy + y) + a.dx * 3, sp, al, a.w, wt);
+    AlphaRow24(Row(dst, a.dy + y) + a.dx * 3, sp, al, a.w, t);
   });
-  delete pal;
   if (!dst_alpha) return;
-  for (int y = 0; y < a.h; ++y) {
-    uint8_t* da = Row(dst_alpha, a.dy + y) + a.dx;
-    const uint8_t* sa = Row(src_alpha, a.sy + y) + a.sx;
-    for (int x = 0; x < a.w; ++x) da[x] = static_cast<uint8_t>(da[x] * (sa[x] + 1) >> 8);
-  }
+  for (int y = 0; y < a.h; ++y) CombineAlpha(Row(dst_alpha, a.dy + y) + a.dx, Row(src_alpha, a.sy + y) + a.sx, a.w);
 }
 
 void AdditiveBlend(const Page* src, Page* dst, const CopyArea& a, int t) {
   if (t >= 255 || src->eight_bit || dst->eight_bit) return;
   t = ClampT(t);
-  const int c = 255 - t;
   ForRows(src, dst, a, [&](int y) {
     uint8_t* d = Row(dst, a.dy + y) + a.dx * 3;
     const uint8_t* s = Row(src, a.sy + y) + a.sx * 3;
-    const int n = a.w * 3;
-    if (t == 0) {
-      for (int i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(std::min(255, d[i] + s[i]));
-    } else {
-      for (int i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(std::min(255, d[i] + (c * s[i] >> 8)));
-    }
+    if (t == 0) AddSaturated(d, s, a.w * 3);
+    else AddScaled(d, s, a.w * 3, 255 - t);
   });
 }
 
@@ -400,20 +468,12 @@ void MultiplyBlend(const Page* src, Page* dst, const CopyArea& a, int t) {
   if (src->eight_bit || dst->eight_bit) return;
   const int b = std::clamp(t + 1, 1, 256);
   ForRows(src, dst, a, [&](int y) {
-    uint8_t* d = Row(dst, a.dy + y) + a.dx * 3;
-    const uint8_t* s = Row(src, a.sy + y) + a.sx * 3;
-    for (int i = 0; i < a.w * 3; ++i) {
-      int old = d[i];
-      int mul = old * (s[i] + 1) >> 8;
-      d[i] = static_cast<uint8_t>((b * old + (256 - b) * mul) >> 8);
-    }
+    MultiplyBytes(Row(dst, a.dy + y) + a.dx * 3, Row(src, a.sy + y) + a.sx * 3, a.w * 3, b);
   });
 }
 
 void MaskFill(const Page* mask, Page* dst, Page* dst_alpha, const CopyArea& a, uint32_t colour) {
   if (dst->eight_bit) return;
-  uint16_t wt[256];
-  AlphaWeights(0, wt);
   std::vector<uint8_t> row(static_cast<size_t>(a.w) * 3);
   for (int x = 0; x < a.w; ++x) {
     row[x * 3 + 0] = ColourBlue(colour);
@@ -422,11 +482,8 @@ void MaskFill(const Page* mask, Page* dst, Page* dst_alpha, const CopyArea& a, u
   }
   for (int y = 0; y < a.h; ++y) {
     const uint8_t* m = Row(mask, a.sy + y) + a.sx;
-    AlphaRow24(Row(dst, a.dy + y) + a.dx * 3, row.data(), m, a.w, wt);
-    if (dst_alpha) {
-      uint8_t* da = Row(dst_alpha, a.dy + y) + a.dx;
-      for (int x = 0; x < a.w; ++x) da[x] = static_cast<uint8_t>(da[x] * (m[x] + 1) >> 8);
-    }
+    AlphaRow24(Row(dst, a.dy + y) + a.dx * 3, row.data(), m, a.w, 0);
+    if (dst_alpha) CombineAlpha(Row(dst_alpha, a.dy + y) + a.dx, m, a.w);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "runtime/error.h"
 
@@ -16,21 +17,64 @@ struct HandleSlot {
   void* object;
 };
 
+// Pixel buffers of released pages, kept for reuse: a game releases and
+// creates pages of the same few sizes all the time (backgrounds, work pages,
+// image-cache copies), and a recycled buffer spares the fresh pages of
+// memory the system would otherwise hand out one fault at a time.
+struct SpareBuffer {
+  size_t size;
+  uint8_t* pixels;
+};
+constexpr size_t kSpareMinBytes = size_t{256} << 10;
+constexpr size_t kSpareMaxTotal = size_t{48} << 20;
+constexpr size_t kSpareGranule = size_t{64} << 10;
+
 struct PageStore {
   Page* head = nullptr;
   int count = 0;
   std::unordered_map<int32_t, HandleSlot> handles;
   int32_t next_handle = kFirstHandle;
   static constexpr int32_t kFirstHandle = 0x1000;
+  std::vector<SpareBuffer> spares;  // oldest first
+  size_t spare_bytes = 0;
 } g_store;
 
-// Pixel rows start on 64-byte boundaries so row loops vectorise cleanly; the
-// 32 spare bytes follow the allocation rule of the runtime.
-uint8_t* AllocPixels(size_t bytes) {
+// The allocation size of a pixel buffer: the 32 spare bytes of the runtime's
+// allocation rule, rounded up so that buffers of nearby sizes can be reused.
+size_t BufferSize(size_t bytes) {
   size_t size = (bytes + 32 + 63) & ~size_t{63};
+  if (size >= kSpareMinBytes) size = (size + kSpareGranule - 1) / kSpareGranule * kSpareGranule;
+  return size;
+}
+
+// Pixel rows start on 64-byte boundaries so row loops vectorise cleanly.
+uint8_t* AllocPixels(size_t bytes) {
+  const size_t size = BufferSize(bytes);
+  for (size_t i = g_store.spares.size(); i-- > 0;) {
+    if (g_store.spares[i].size != size) continue;
+    uint8_t* p = g_store.spares[i].pixels;
+    g_store.spare_bytes -= size;
+    g_store.spares.erase(g_store.spares.begin() + static_cast<ptrdiff_t>(i));
+    return p;
+  }
   void* p = std::aligned_alloc(64, size);
   if (!p) rt::OutOfMemory("malloc");
   return static_cast<uint8_t*>(p);
+}
+
+void FreePixels(uint8_t* pixels, size_t bytes) {
+  const size_t size = BufferSize(bytes);
+  if (size < kSpareMinBytes || size > kSpareMaxTotal) {
+    std::free(pixels);
+    return;
+  }
+  while (!g_store.spares.empty() && g_store.spare_bytes + size > kSpareMaxTotal) {
+    std::free(g_store.spares.front().pixels);
+    g_store.spare_bytes -= g_store.spares.front().size;
+    g_store.spares.erase(g_store.spares.begin());
+  }
+  g_store.spares.push_back(SpareBuffer{size, pixels});
+  g_store.spare_bytes += size;
 }
 
 void GreyRamp(uint8_t* palette) {
@@ -73,7 +117,7 @@ void FreePage(Page* p) {
   if (p->next) p->next->prev = p->prev;
   --g_store.count;
   FreeHandle(p->handle);
-  std::free(p->pixels);
+  FreePixels(p->pixels, static_cast<size_t>(p->stride) * static_cast<size_t>(p->height));
   delete[] p->palette;
   delete p;
 }
@@ -139,6 +183,9 @@ void ReleaseUnprotectedPages() {
 
 void ReleaseAllPages() {
   while (g_store.head) FreePage(g_store.head);
+  for (const SpareBuffer& b : g_store.spares) std::free(b.pixels);
+  g_store.spares.clear();
+  g_store.spare_bytes = 0;
 }
 
 int CountPages() { return g_store.count; }

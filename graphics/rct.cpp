@@ -60,9 +60,12 @@ size_t Unpack(const UnitFormat& f, const int64_t* table, const uint8_t* in, size
               size_t out_size, bool* ok) {
   *ok = false;
   const size_t bpp = static_cast<size_t>(f.bpp);
-  size_t first = std::min({bpp, in_size, out_size});
+  const size_t first = std::min({bpp, in_size, out_size});
+  if (first < bpp) {
+    if (first > 0) std::memcpy(out, in, first);
+    return first;
+  }
   std::memcpy(out, in, first);
-  if (first < bpp) return first;
   size_t ip = bpp, op = bpp;
   while (op < out_size) {
     if (ip >= in_size) return op;
@@ -233,7 +236,9 @@ void EmitLiterals(std::vector<uint8_t>* out, const uint8_t* px, size_t count, si
     } else {
       out->push_back(static_cast<uint8_t>(run - 1));
     }
-    out->insert(out->end(), px, px + run * bpp);
+    const size_t at = out->size();
+    out->resize(at + run * bpp);
+    std::memcpy(out->data() + at, px, run * bpp);
     px += run * bpp;
     count -= run;
   }
@@ -248,7 +253,8 @@ std::vector<uint8_t> Pack(const UnitFormat& f, const int64_t* table, int entries
   const size_t min_copy = static_cast<size_t>(f.short_base);
   std::vector<uint8_t> out;
   if (n == 0) return out;
-  out.insert(out.end(), px, px + bpp);
+  out.resize(bpp);
+  std::memcpy(out.data(), px, bpp);
   size_t p = 1, lit = 1;
   while (p < n) {
     size_t best = 0;

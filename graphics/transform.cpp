@@ -13,7 +13,21 @@
 namespace gfx {
 namespace {
 
+#if defined(__x86_64__) && !defined(__clang__)
+#define VELNOR_KERNEL __attribute__((target_clones("avx2", "sse4.1", "default"), noinline))
+#else
+#define VELNOR_KERNEL __attribute__((noinline))
+#endif
+
 // --- bilinear scale
+
+// The vertical step: ((wy + 1) × lower + (256 - wy) × upper) >> 8, which
+// stays within 16 bits (257 × 255).
+VELNOR_KERNEL void MixRows(uint8_t* __restrict d, const uint8_t* __restrict upper, const uint8_t* __restrict lower,
+                           size_t n, uint32_t wy) {
+  const uint16_t w1 = static_cast<uint16_t>(wy + 1), w0 = static_cast<uint16_t>(256 - wy);
+  for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>((w1 * lower[i] + w0 * upper[i]) >> 8);
+}
 
 struct Bilinear {
   const Page* src;
@@ -61,9 +75,7 @@ void ScaleRows(const Bilinear& b, int32_t k0, int32_t k1) {
       ResampleRow(b, static_cast<int32_t>(y0 + 1), lower.data());
       have = y0;
     }
-    uint8_t* d = Row(b.dst, b.Y0 + k) + static_cast<size_t>(b.X0) * b.bpp;
-    const uint16_t w1 = static_cast<uint16_t>(wy + 1), w0 = static_cast<uint16_t>(256 - wy);
-    for (size_t i = 0; i < bytes; ++i) d[i] = static_cast<uint8_t>((w1 * lower[i] + w0 * upper[i]) >> 8);
+    MixRows(Row(b.dst, b.Y0 + k) + static_cast<size_t>(b.X0) * b.bpp, upper.data(), lower.data(), bytes, wy);
   }
 }
 

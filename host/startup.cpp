@@ -29,9 +29,9 @@
 #include "host/scripted_input.h"
 #include "host/shell_seams.h"
 #include "host/shell_state.h"
-#include "host/watch_list.h"
 #include "host/window_chain.h"
 #include "audio/sound.h"
+#include "audio/sound_report.h"
 #include "text/text.h"
 #include "platform/box.h"
 #include "platform/clock.h"
@@ -41,6 +41,7 @@
 #include "platform/ui_text.h"
 #include "platform/window.h"
 #include "runtime/builtin.h"
+#include "runtime/devsupport.h"
 #include "runtime/error.h"
 #include "runtime/hash.h"
 #include "runtime/object.h"
@@ -118,6 +119,7 @@ void FinalTeardown() {
   if (g_host.final_done) return;
   g_host.final_done = true;
   if (g_life.stop_audio) g_life.stop_audio();
+  rt::ShutdownRuntime();  // what ExecOut left: variable tables, text files, script objects
   plat::SetScreenSaverEnabled(g_host.saved_screen_saver);
   plat::ReleaseUiText();
   plat::SetBoxOwner(nullptr);
@@ -143,31 +145,6 @@ bool FindEnvironmentFile() {
   return vfs::Ffexists(kEnvFile);
 }
 
-// The non-empty lines of the fast-read file, with everything from ";" and
-// from "//" cut and blanks trimmed (development mode only).
-std::vector<std::string> FastReadLines() {
-  std::vector<std::string> lines;
-  vfs::FfFile* f = vfs::FfopenTry("fastread.inf", "rt");
-  if (!f) f = vfs::FfopenTry("fastread.txt", "rt");
-  if (!f) return lines;
-  char buf[512];
-  while (vfs::FfGets(f, buf, sizeof buf)) {
-    std::string line;
-    for (const char* p = buf; *p;) {
-      if (*p == ';' || (p[0] == '/' && p[1] == '/')) break;
-      int n = plat::CharLen(p);
-      line.append(p, static_cast<size_t>(n));
-      p += n;
-    }
-    size_t a = 0, b = line.size();
-    while (a < b && static_cast<uint8_t>(line[a]) <= 0x20) ++a;
-    while (b > a && static_cast<uint8_t>(line[b - 1]) <= 0x20) --b;
-    if (b > a) lines.push_back(line.substr(a, b - a));
-  }
-  vfs::FfClose(f);
-  return lines;
-}
-
 std::string Cp932Path(const std::string& utf8) {
   std::string out;
   if (!plat::Cp932FromUtf8(utf8, &out)) out = utf8;
@@ -185,7 +162,7 @@ void DecideSaveRoot() {
   SetSaveRoot("");
   std::string root;
   if (rt::IsDevMode()) {
-    std::vector<std::string> lines = FastReadLines();
+    std::vector<std::string> lines = vfs::FastReadLines();
     if (!lines.empty()) {
       root = lines[0];
       MakeSaveFolders(root + "\\savedata");
@@ -321,6 +298,22 @@ void WireSubsystems() {
   g_life.register_builtins.push_back(rt::RegisterRuntimeBuiltins);
   g_life.register_builtins.push_back(RegisterInputBuiltins);
   g_life.register_builtins.push_back([] { rt::RegisterBuiltin("system_end", system_end); });
+  g_life.register_builtins.push_back(cfg::RegisterConfigBuiltins);
+
+  // Developer support: recompile checks, the editor, the watch list shown in
+  // the status strip.
+  g_life.register_builtins.push_back([] {
+    rt::InstallDeveloperSupport();
+    rt::SetStatusTextSink(SetStatusText);
+  });
+  g_life.set_editor_command = [](const char* cp932) { rt::SetFallbackEditorCommand(cp932); };
+
+  // The file system: the disk cache thrown away after an abnormal end when
+  // the user agrees; messages keep flowing while folders are scanned.
+  g_life.set_discard_cache = vfs::SetDiscardCache;
+  vfs::FsHooks fs_hooks;
+  fs_hooks.pump = [] { PumpMessages(); };
+  vfs::SetFsHooks(fs_hooks);
 
   // Text: the glyph caches at start-up, the message state at every run, the
   // caches written and the fonts removed by ExecOut.
@@ -337,7 +330,11 @@ void WireSubsystems() {
   // Sound: the device at start-up, the channels at every run, the thread
   // and the device at the very end.
   g_life.register_builtins.push_back(snd::RegisterAudioBuiltins);
-  g_life.start_audio = snd::InitSound;
+  g_life.start_audio = [] {
+    snd::InitSound();
+    snd::StartReportFromEnvironment();
+  };
+  g_life.at_ending.push_back(snd::FinishReport);  // streams as the run left them
   g_life.reset_sound = snd::ResetSound;
   g_life.stop_audio = snd::ShutdownSound;
   snd::SetControlCodeExecutor([](const char* code, bool live) { txt::ExecuteControl(code, live ? 1 : 0); });
@@ -363,6 +360,7 @@ void WireSubsystems() {
 // Runs "$init@GLOBAL" of start to completion and protects what it made.
 bool RunInitialiser() {
   BeginRun();
+  rt::LoadObject("start");  // development mode: recompiled first when its source is newer
   rt::Object* start = rt::ReadScriptObject("start");
   rt::CodeAddr init;
   if (!start || !rt::LookupFunction(rt::NameCrc32("$init@GLOBAL"), start, &init)) {
@@ -384,6 +382,7 @@ bool RunInitialiser() {
 void StartScriptProgram() {
   std::string name = g_host.next_script.empty() ? "start" : g_host.next_script;
   g_host.next_script.clear();
+  rt::LoadObject(name.c_str());
   rt::Object* obj = rt::ReadScriptObject(name.c_str());
   rt::CodeAddr entry = obj ? rt::ObjectEntry(obj) : rt::CodeAddr{};
   rt::Thread* main = rt::g_vm.head;
@@ -608,7 +607,6 @@ bool StartupSteps(int* code) {
   InitPresentation();
   SetScreenSize(W, H);
   AddWindowHandler(ShutdownRequestHandler);
-  if (!rt::g_seams.refresh_watch_list) rt::g_seams.refresh_watch_list = RefreshWatchList;
   if (g_shell.setup_menu) g_shell.setup_menu();
   Run(g_life.set_movie_method, "movie: method", ChooseMovieMethod());
   FullScreenFit();
@@ -628,9 +626,9 @@ bool StartupSteps(int* code) {
   plat::SetScreenSaverEnabled(false);
   if (cfg::EnvInt("ERASEONSPACE", 0) != 0) SetSpaceErases(true);
   if (rt::IsDevMode()) {
-    std::vector<std::string> lines = FastReadLines();
-    if (lines.size() >= 3 && Shell().editor.empty() && g_life.set_editor_command)
-      g_life.set_editor_command(lines[2].c_str());
+    std::vector<std::string> lines = vfs::FastReadLines();
+    // The third line is the editor command when the setting gives none.
+    if (lines.size() >= 3 && g_life.set_editor_command) g_life.set_editor_command(lines[2].c_str());
   }
   Run(g_life.load_user_settings, "settings: user settings");
   Run(g_life.set_image_cache_budget, "graphics: image cache budget", ImageCacheBudget());

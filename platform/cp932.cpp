@@ -45,18 +45,27 @@ bool Convert(Converter& c, const char* to, const char* from, std::string_view in
   return true;
 }
 
-Converter to_utf8, to_cp932;
+// Function-local, so that conversions made during static initialisation
+// find their converter constructed.
+Converter& ToUtf8() {
+  static Converter c;
+  return c;
+}
+Converter& ToCp932() {
+  static Converter c;
+  return c;
+}
 
 }  // namespace
 
 std::string Utf8FromCp932(std::string_view cp932) {
   std::string out;
-  if (!Convert(to_utf8, "UTF-8", "CP932", cp932, &out, true)) return std::string(cp932);
+  if (!Convert(ToUtf8(), "UTF-8", "CP932", cp932, &out, true)) return std::string(cp932);
   return out;
 }
 
 bool Cp932FromUtf8(std::string_view utf8, std::string* out) {
-  return Convert(to_cp932, "CP932", "UTF-8", utf8, out, false);
+  return Convert(ToCp932(), "CP932", "UTF-8", utf8, out, false);
 }
 
 const char* Cp932Literal(const char* utf8) {

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/cp932.h"
 #include "runtime/error.h"
@@ -76,16 +78,24 @@ Arr* Args::ArrRef(int k, int kind) const {
   return c.kind == kind ? c.a : nullptr;
 }
 
+// The list's hashes by name, built on first registration.
+const std::unordered_multimap<std::string_view, uint32_t>& HashesByName() {
+  static const std::unordered_multimap<std::string_view, uint32_t> map = [] {
+    std::unordered_multimap<std::string_view, uint32_t> m;
+    for (const BuiltinListEntry& e : kList) m.emplace(e.name, e.hash);
+    return m;
+  }();
+  return map;
+}
+
 void RegisterBuiltin(const char* name, BuiltinFn fn) {
-  bool found = false;
-  for (const BuiltinListEntry& e : kList) {
-    if (std::strcmp(e.name, name) != 0) continue;
-    Slot* s = Probe(e.hash);
-    s->hash = e.hash;
+  auto range = HashesByName().equal_range(name);
+  if (range.first == range.second) std::fprintf(stderr, "velnor: builtin '%s' is not in the builtin list\n", name);
+  for (auto it = range.first; it != range.second; ++it) {
+    Slot* s = Probe(it->second);
+    s->hash = it->second;
     s->fn = fn;
-    found = true;
   }
-  if (!found) std::fprintf(stderr, "velnor: builtin '%s' is not in the builtin list\n", name);
 }
 
 BuiltinFn FindBuiltin(uint32_t hash) {
@@ -128,9 +138,8 @@ void CallBuiltin(bool discard) {
   }
   if (status == kSelf) return;
   if (!IsLiveThread(t) || g_vm.cur != t) return;
-  f = &t->frames[t->depth];
   if (status == kWait) {
-    f->ip -= 8;
+    f->ip -= 8;  // the frame that holds the call, even if the handler opened another
     g_vm.slice = kSliceYield;
     return;
   }

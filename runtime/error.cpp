@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
 #include "host/save_root.h"
 #include "platform/box.h"
 #include "platform/clock.h"
@@ -123,7 +124,7 @@ std::string ComposeTrace(const std::string& message) {
 }
 
 void OpenErrorLine() {
-  if (!g_seams.open_editor_at) return;
+  if (!g_seams.open_editor_at || cfg::SettingInt("AutoOpenErrorLine", 0) == 0) return;
   Thread* t = CurThread();
   if (!t) return;
   Frame* cur = &t->frames[t->depth];

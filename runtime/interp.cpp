@@ -857,11 +857,11 @@ inline Cell* FastVar(Cell* stack, int32_t base, int32_t limit, int scope, const 
 // switch compiles to one table jump.
 enum FastOp : uint8_t {
   F_none, F_push_i, F_load, F_set_i, F_add_i, F_sub_i, F_mul_i, F_lt_i, F_le_i, F_gt_i, F_ge_i,
-  F_eq_i, F_ne_i, F_and_i, F_or_i, F_xor_i, F_jmp, F_jt, F_jf, F_pop
+  F_eq_i, F_ne_i, F_and_i, F_or_i, F_xor_i, F_jmp, F_jt, F_jf, F_pop, F_call, F_ret, F_args
 };
 
 struct FastTable {
-  uint8_t op[kOpcodeLimit] = {};
+  uint8_t op[65536] = {};  // every 16-bit code, so the lookup needs no bounds check
   FastTable() {
     op[OP_push_i] = F_push_i;
     op[OP_load] = F_load;
@@ -882,111 +882,195 @@ struct FastTable {
     op[OP_jt] = F_jt;
     op[OP_jf] = F_jf;
     op[OP_pop] = F_pop;
+    op[OP_call] = op[OP_callp] = F_call;
+    op[OP_ret] = F_ret;
+    op[OP_args] = F_args;
   }
 };
 const FastTable g_fast;
 
-void RunFast(Thread* t, Frame* f) {
-  uint8_t* ip = f->ip;
-  uint8_t* const begin = f->code->bytes;
-  const uint8_t* const end = begin + f->code->size;
-  Cell* const stack = t->stack;
-  int32_t top = f->top;
-  const int32_t base = f->base;
-  const int32_t push_limit = t->stack_cap - 8;  // a push at or above this grows the stack first
-#define BINARY_INT(expr)                                                   \
-  {                                                                        \
-    if (top - base < 2 || (stack[top - 1].kind | stack[top - 2].kind) != kInt) goto out; \
-    int32_t b = stack[top - 1].i, a = stack[top - 2].i;                    \
-    stack[top - 2].i = (expr);                                             \
-    --top;                                                                 \
-    ip += 2;                                                               \
-    continue;                                                              \
+// The longest fixed-size instruction the fast path handles (call: 2 + 10).
+// Within this distance of the end of the code everything takes the general
+// path, which checks each operand against the end.
+constexpr int kFastMargin = 12;
+
+// A call whose cached target is still valid: the same frame protocol as
+// OpCall. False when the general path must resolve it.
+inline bool FastCall(Thread* t, Frame* f, uint8_t* ip, int32_t top) {
+  uint32_t slot = U32(ip + 6);
+  if (slot == 0 || slot > g_call_targets.size()) return false;
+  const CallTarget& c = g_call_targets[slot - 1];
+  uint16_t argc = U16(ip + 10);
+  if (c.hash != U32(ip + 2) || c.caller != f->code || c.epoch != CodeEpoch() ||
+      c.target.offset >= c.target.code->size || top - f->base < argc || top >= t->stack_cap - 8 ||
+      t->depth + 1 >= kMaxFrames)
+    return false;
+  f->discard = U16(ip) == OP_callp;
+  f->ip = ip + 12;
+  t->stack[top] = IntCell(argc);
+  // OpenFrame and SetFrameCode, field by field.
+  Frame* callee = &t->frames[++t->depth];
+  callee->ip = c.target.code->bytes + c.target.offset;
+  callee->code = c.target.code;
+  callee->base = callee->top = top + 1;
+  callee->discard = false;
+  callee->line = f->line;
+  callee->decide_target = callee->cancel_target = callee->skip_target = nullptr;
+  callee->deferred_target = callee->return_redirect = nullptr;
+  for (int32_t& w : callee->selection) w = 0;
+  callee->marks = nullptr;
+  callee->marks_state = kMarksUnknown;
+  callee->wait_deadline = callee->wait_frame = 0;
+  f->top = top - argc;
+  return true;
+}
+
+// A return to a caller that goes on running: the same protocol as DoReturn.
+// False when the general path must handle it (redirects, the outermost
+// frame, a caller without instruction pointer, no result).
+inline bool FastReturn(Thread* t, Frame* f, int32_t top) {
+  if (f->return_redirect || t->depth == 0) return false;
+  Frame* caller = &t->frames[t->depth - 1];
+  int32_t i = caller->top;
+  if (!caller->ip || top - 1 < i) return false;
+  Cell* stack = t->stack;
+  if (!caller->discard) {
+    Cell result = stack[top - 1];
+    for (int32_t k = top - 2; k >= i; --k)
+      if (IsRefKind(stack[k].kind)) ReleaseCell(stack[k]);
+    stack[i] = result;
+    caller->top = i + 1;
+  } else {
+    for (int32_t k = top - 1; k >= i; --k)
+      if (IsRefKind(stack[k].kind)) ReleaseCell(stack[k]);
+    caller->top = i;
   }
+  --t->depth;
+  return true;
+}
+
+// The argument check when the count and every kind are right.
+inline bool FastArgs(Thread* t, Frame* f, const uint8_t* ip, const uint8_t* end) {
+  uint16_t n = U16(ip + 2);
+  if (end - ip < 4 + n) return false;
+  int32_t argc_at = f->base - 1;
+  if (argc_at < 1 || t->stack[argc_at].kind != kInt || t->stack[argc_at].i < n || argc_at - n < 0) return false;
+  for (int i = 1; i <= n; ++i)
+    if (t->stack[argc_at - i].kind != ip[3 + i]) return false;
+  return true;
+}
+
+void RunFast(Thread* t, Frame* f) {
   for (;;) {
-    if (end - ip < 2) break;
-    uint16_t code = U16(ip);
-    switch (code < kOpcodeLimit ? g_fast.op[code] : static_cast<uint8_t>(F_none)) {
-      case F_push_i:
-        if (end - ip < 6 || top >= push_limit) goto out;
-        stack[top++] = IntCell(I32(ip + 2));
-        ip += 6;
-        continue;
-      case F_load: {
-        if (end - ip < 10 || top >= push_limit) goto out;
-        const uint8_t* o = ip + 2;
-        uint16_t flags = U16(o);
-        int kind = FlagKind(flags), inc = FlagIncMode(flags);
-        if (FlagUnary(flags) != 0 || kind != kInt || inc > 4) goto out;
-        Cell* v = FastVar(stack, base, top, FlagScope(flags), o);
-        if (!v || v->kind != kInt) goto out;
-        int32_t old = v->i, now = old;
-        if (inc == 1 || inc == 3) now = WrapAdd(old, 1);
-        else if (inc == 2 || inc == 4) now = WrapSub(old, 1);
-        v->i = now;
-        stack[top++] = IntCell(inc == 1 || inc == 2 ? now : old);
-        ip += 10;
-        continue;
-      }
-      case F_set_i: {
-        if (end - ip < 10 || top - base < 1 || stack[top - 1].kind != kInt) goto out;
-        const uint8_t* o = ip + 2;
-        int scope = FlagScope(U16(o));
-        Cell* v = FastVar(stack, base, top - 1, scope, o);
-        if (!v || v->kind != kInt) goto out;
-        v->hash = U32(o + 2);
-        v->scope = static_cast<int16_t>(scope);
-        v->i = stack[top - 1].i;
-        if (code == OP_set_i_pop) --top;
-        ip += 10;
-        continue;
-      }
-      case F_add_i: BINARY_INT(WrapAdd(a, b))
-      case F_sub_i: BINARY_INT(WrapSub(a, b))
-      case F_mul_i: BINARY_INT(WrapMul(a, b))
-      case F_lt_i: BINARY_INT(a < b)
-      case F_le_i: BINARY_INT(a <= b)
-      case F_gt_i: BINARY_INT(a > b)
-      case F_ge_i: BINARY_INT(a >= b ? -1 : 0)
-      case F_eq_i: BINARY_INT(a == b)
-      case F_ne_i: BINARY_INT(a != b)
-      case F_and_i: BINARY_INT(a & b)
-      case F_or_i: BINARY_INT(a | b)
-      case F_xor_i: BINARY_INT(a ^ b)
-      case F_jmp: case F_jt: case F_jf: {
-        if (end - ip < 6) goto out;
-        uint16_t op = code;
-        bool take = true;
-        if (op != OP_jmp) {
-          if (top - base < 1 || stack[top - 1].kind != kInt) goto out;
-          take = (stack[top - 1].i != 0) == (op == OP_jt);
-          --top;
-        }
-        int64_t target = (ip + 6 - begin) + static_cast<int64_t>(I32(ip + 2));
-        if (!take) {
+    uint8_t* ip = f->ip;
+    uint8_t* const begin = f->code->bytes;
+    const uint8_t* const end = begin + f->code->size;
+    const uint8_t* const fast_end = end - kFastMargin;
+    Cell* const stack = t->stack;
+    int32_t top = f->top;
+    const int32_t base = f->base;
+    const int32_t push_limit = t->stack_cap - 8;  // a push at or above this grows the stack first
+#define BINARY_INT(expr)                                                                    \
+  {                                                                                         \
+    if (top - base < 2 || (stack[top - 1].kind | stack[top - 2].kind) != kInt) goto out;    \
+    int32_t b = stack[top - 1].i, a = stack[top - 2].i;                                     \
+    stack[top - 2].i = (expr);                                                              \
+    --top;                                                                                  \
+    ip += 2;                                                                                \
+    continue;                                                                               \
+  }
+    for (;;) {
+      if (ip > fast_end) goto out;
+      uint16_t code = U16(ip);
+      switch (g_fast.op[code]) {
+        case F_push_i:
+          if (top >= push_limit) goto out;
+          stack[top++] = IntCell(I32(ip + 2));
           ip += 6;
           continue;
+        case F_load: {
+          const uint8_t* o = ip + 2;
+          uint16_t flags = U16(o);
+          // An int read without unary operation; increments allowed.
+          if ((flags & 0x0718) != (kInt << 8) || FlagIncMode(flags) > 4 || top >= push_limit) goto out;
+          Cell* v = FastVar(stack, base, top, FlagScope(flags), o);
+          if (!v || v->kind != kInt) goto out;
+          int inc = FlagIncMode(flags);
+          int32_t old = v->i, now = old;
+          if (inc == 1 || inc == 3) now = WrapAdd(old, 1);
+          else if (inc == 2 || inc == 4) now = WrapSub(old, 1);
+          v->i = now;
+          stack[top++] = IntCell(inc == 1 || inc == 2 ? now : old);
+          ip += 10;
+          continue;
         }
-        if (target < 0 || target > static_cast<int64_t>(f->code->size)) {
-          if (op != OP_jmp) ++top;  // the general path reports it with the operand in place
+        case F_set_i: {
+          if (top - base < 1 || stack[top - 1].kind != kInt) goto out;
+          const uint8_t* o = ip + 2;
+          int scope = FlagScope(U16(o));
+          Cell* v = FastVar(stack, base, top - 1, scope, o);
+          if (!v || v->kind != kInt) goto out;
+          v->hash = U32(o + 2);
+          v->scope = static_cast<int16_t>(scope);
+          v->i = stack[top - 1].i;
+          if (code == OP_set_i_pop) --top;
+          ip += 10;
+          continue;
+        }
+        case F_add_i: BINARY_INT(WrapAdd(a, b))
+        case F_sub_i: BINARY_INT(WrapSub(a, b))
+        case F_mul_i: BINARY_INT(WrapMul(a, b))
+        case F_lt_i: BINARY_INT(a < b)
+        case F_le_i: BINARY_INT(a <= b)
+        case F_gt_i: BINARY_INT(a > b)
+        case F_ge_i: BINARY_INT(a >= b ? -1 : 0)
+        case F_eq_i: BINARY_INT(a == b)
+        case F_ne_i: BINARY_INT(a != b)
+        case F_and_i: BINARY_INT(a & b)
+        case F_or_i: BINARY_INT(a | b)
+        case F_xor_i: BINARY_INT(a ^ b)
+        case F_jmp: case F_jt: case F_jf: {
+          bool take = true;
+          if (code != OP_jmp) {
+            if (top - base < 1 || stack[top - 1].kind != kInt) goto out;
+            take = (stack[top - 1].i != 0) == (code == OP_jt);
+          }
+          int64_t target = (ip + 6 - begin) + static_cast<int64_t>(I32(ip + 2));
+          if (take && (target < 0 || target > static_cast<int64_t>(f->code->size))) goto out;
+          if (code != OP_jmp) --top;
+          ip = take ? begin + target : ip + 6;
+          continue;
+        }
+        case F_pop:
+          if (top - base < 1 || IsRefKind(stack[top - 1].kind)) goto out;
+          --top;
+          ip += 2;
+          continue;
+        case F_call:
+          if (!FastCall(t, f, ip, top)) goto out;
+          f = &t->frames[t->depth];
+          goto next_frame;
+        case F_ret:
+          f->ip = ip;
+          f->top = top;
+          if (!FastReturn(t, f, top)) return;
+          f = &t->frames[t->depth];
+          goto next_frame;
+        case F_args:
+          if (!FastArgs(t, f, ip, end)) goto out;
+          ip += 4 + U16(ip + 2);
+          continue;
+        default:
           goto out;
-        }
-        ip = begin + target;
-        continue;
       }
-      case F_pop:
-        if (top - base < 1 || IsRefKind(stack[top - 1].kind)) goto out;
-        --top;
-        ip += 2;
-        continue;
-      default:
-        goto out;
     }
-  }
 #undef BINARY_INT
-out:
-  f->ip = ip;
-  f->top = top;
+  out:
+    f->ip = ip;
+    f->top = top;
+    return;
+  next_frame:;
+  }
 }
 
 }  // namespace
@@ -1004,7 +1088,9 @@ void ExecuteSlice(Thread* t) {
       continue;
     }
     RunFast(t, x.f);
+    x.f = &t->frames[t->depth];  // the fast path may have called or returned
     ip = x.f->ip;
+    if (!ip) continue;
     const uint8_t* end = x.f->code->bytes + x.f->code->size;
     x.op_start = ip;
     if (end - ip < 2) {
@@ -1146,9 +1232,13 @@ void ExecuteSlice(Thread* t) {
         if (seam) seam(reinterpret_cast<const char*>(o + 2), n);
         break;
       }
-      case OP_show:
-        if (g_seams.text_show && g_seams.text_show()) CurFrame()->ip -= 2;
+      case OP_show: {
+        // The console may raise an event that opens a frame above this one:
+        // the step back belongs to the frame that holds the instruction.
+        Frame* at = x.f;
+        if (g_seams.text_show && g_seams.text_show()) at->ip -= 2;
         break;
+      }
       case OP_jtab:
         OpJumpTable(x, o);
         break;

@@ -164,6 +164,14 @@ BuiltinStatus text_read_line(Args& a) {
 
 }  // namespace
 
+void CloseAllTextFiles() {
+  for (auto& [handle, f] : g_files.open) {
+    if (f.out) std::fclose(f.out);
+    if (f.in) vfs::FfClose(f.in);
+  }
+  g_files.open.clear();
+}
+
 void RegisterTextFileBuiltins() {
   RegisterBuiltin("text_create", text_create);
   RegisterBuiltin("text_write_line", text_write_line);

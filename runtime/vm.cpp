@@ -587,6 +587,18 @@ int RunScripts() {
   }
 }
 
+void ShutdownRuntime() {
+  FreeAllThreads();
+  g_vm.hooks.clear();
+  for (VarTable* t : {&g_vm.game, &g_vm.eternal}) {
+    ClearVarTable(t);
+    std::free(t->cells);
+    *t = VarTable{};
+  }
+  CloseAllTextFiles();
+  FreeAllObjects();
+}
+
 void ResetMachine() {
   FreeAllThreads();
   for (size_t i = 0; i < g_vm.hooks.size();) {

@@ -199,6 +199,9 @@ void SetFrameCode(Frame* f, const CodeAddr& a);
 void ResetMachine();
 // Marks every hook existing now as permanent (after "$init@GLOBAL").
 void ProtectHooks();
+// Program end: frees threads, variables, hooks, text files and objects.
+void ShutdownRuntime();
+void CloseAllTextFiles();
 
 // Ends the current thread after a bytecode fault: reports the script error
 // and makes the thread free itself after its slice.

@@ -2,7 +2,9 @@
 # Times the interpreter against Lua 5.4 on the same three pieces of work:
 # a 10-million-iteration loop over a local and a game variable, recursive
 # calls (fib 27), and string building (20,000 appends). Each program runs
-# three times; the best time counts.
+# three times; the best time counts. The time of an empty program is taken
+# off both sides, so that what is compared is the work, not the start-up of
+# a program that opens a window system, a sound device and fonts.
 #   bench/runtime/interpreter_vs_lua.sh BUILD_DIR
 set -euo pipefail
 bin=${1:-build}/bin
@@ -97,15 +99,27 @@ best_time() {  # command...: prints the best of three wall times in seconds
   echo "$best"
 }
 
-printf '%-8s %10s %10s %8s\n' work velnor lua ratio
-for w in loop fib strings; do
-  game="$work/$w"
+velnor[empty]='  push_i 0'
+lua[empty]=''
+
+setup() {  # name: a game folder and a Lua file for the work of that name
+  local w=$1 game="$work/$1"
   mkdir -p "$game/update"
+  echo "development" > "$game/update/readme.txt"
   echo "TITLEBAR bench" > "$game/velnor.env"
   printf '%s\n%s\n%s\n' "$prologue" "${velnor[$w]}" "$epilogue" > "$game/start.asm"
   "$bin/velnor-asm" "$game/start.asm" -o "$game/start.mjo"
   printf '%s\n' "${lua[$w]}" > "$work/$w.lua"
-  tv=$(best_time "$bin/velnor" --headless "$game")
-  tl=$(best_time lua5.4 "$work/$w.lua")
+}
+
+setup empty
+base_v=$(best_time "$bin/velnor" --headless "$work/empty")
+base_l=$(best_time lua5.4 "$work/empty.lua")
+printf 'empty programs: velnor %.3fs, lua %.3fs (taken off below)\n' "$base_v" "$base_l"
+printf '%-8s %10s %10s %8s\n' work velnor lua ratio
+for w in loop fib strings; do
+  setup "$w"
+  tv=$(echo "$(best_time "$bin/velnor" --headless "$work/$w") - $base_v" | bc -l)
+  tl=$(echo "$(best_time lua5.4 "$work/$w.lua") - $base_l" | bc -l)
   printf '%-8s %9.3fs %9.3fs %8.2f\n' "$w" "$tv" "$tl" "$(echo "$tv / $tl" | bc -l)"
 done

@@ -1,5 +1,5 @@
 // The sound builtins from scripts: small games assembled at test time and
-// played headless by the velnor program with sound wired in (velnor_sound),
+// played headless by the velnor program,
 // checked through the diagnostic log, the boxes, the streams left at the end
 // and the mixed output.
 #include <gtest/gtest.h>
@@ -43,10 +43,11 @@ SoundRun RunScript(const vtest::Game& g, const std::string& body, bool capture =
   vtest::Assemble(g, "start", std::string(kProlog) + body + kEpilog);
   std::string cap = g.dir + "/capture.wav";
   if (capture) ::setenv("VELNOR_SOUND_CAPTURE", cap.c_str(), 1);
+  ::setenv("VELNOR_SOUND_STREAMS", "1", 1);
   SoundRun r;
-  r.code = vtest::RunProgram({vtest::ToolBinary("velnor_sound"), "--headless", "--quit-after-ms=20000", g.dir}, nullptr,
-                             &r.err);
+  r.code = vtest::RunProgram({vtest::VelnorBinary(), "--headless", "--quit-after-ms=20000", g.dir}, nullptr, &r.err);
   ::unsetenv("VELNOR_SOUND_CAPTURE");
+  ::unsetenv("VELNOR_SOUND_STREAMS");
   r.log = vtest::ReadLog(g);
   if (capture) audiotest::ReadWav16(cap, &r.mixed);
   return r;
@@ -56,7 +57,7 @@ void AddWav(const vtest::Game& g, const std::string& name, const std::vector<int
   vtest::WriteFile(g, name, WavBytes(1, 44100, 16, Pcm16Bytes(mono)));
 }
 
-// Streams still playing at the end, as velnor_sound lists them.
+// Streams still playing at the end, as velnor lists them (VELNOR_SOUND_STREAMS).
 std::vector<std::string> LiveStreams(const std::string& err) {
   std::vector<std::string> out;
   std::istringstream in(err);

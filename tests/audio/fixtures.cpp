@@ -13,6 +13,7 @@
 
 #include "audio/device.h"
 #include "audio/engine.h"
+#include "fs/fs.h"
 
 namespace audiotest {
 
@@ -24,6 +25,9 @@ ScratchFolder::ScratchFolder() {
   buf.push_back('\0');
   path_ = ::mkdtemp(buf.data());
   EXPECT_EQ(::chdir(path_.c_str()), 0);
+  // Resources are found in the scratch folder as in a game folder.
+  vfs::ResetFileSystem();
+  vfs::RegisterStartupFolders();
 }
 
 ScratchFolder::~ScratchFolder() {

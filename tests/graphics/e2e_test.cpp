@@ -21,20 +21,22 @@ namespace {
 using gfxtest::At;
 
 // A builtin call in a listing: arguments in script order; "@name" loads a
-// game variable, "1.5f" pushes a float, "\"text\"" a string, else an int.
-// The result is stored into `into` (a game variable) or dropped.
+// game variable ("#name" an eternal one, which outlives the initialiser),
+// "1.5f" pushes a float, "\"text\"" a string, else an int. The result is
+// stored into the variable `into` or dropped.
 std::string Call(const std::string& name, const std::vector<std::string>& args, const std::string& into = "") {
   std::ostringstream out;
   for (auto it = args.rbegin(); it != args.rend(); ++it) {
     const std::string& a = *it;
     if (a[0] == '@') out << "  load i game \"" << a << "\"\n";
+    else if (a[0] == '#') out << "  load i eternal \"" << a << "\"\n";
     else if (a[0] == '"') out << "  push_s " << a << "\n";
     else if (a.back() == 'f') out << "  push_f " << a.substr(0, a.size() - 1) << "\n";
     else out << "  push_i " << a << "\n";
   }
   out << "  bcall " << name << " " << args.size() << "\n";
   if (into.empty()) out << "  pop\n";
-  else out << "  set_i_pop i game \"" << into << "\"\n";
+  else out << "  set_i_pop i " << (into[0] == '#' ? "eternal" : "game") << " \"" << into << "\"\n";
   return out.str();
 }
 
@@ -48,7 +50,9 @@ struct Outcome {
 class Game {
  public:
   explicit Game(int w = 64, int h = 48) {
+    // Development mode: a loose "update" folder that indexes a file.
     ::mkdir((dir_.path + "/update").c_str(), 0755);
+    std::ofstream(dir_.path + "/update/readme.txt") << "development mode\n";
     std::ofstream(dir_.path + "/velnor.env") << "CLIENT_WIDTH " << w << "\nCLIENT_HEIGHT " << h << "\n";
   }
   const std::string& path() const { return dir_.path; }
@@ -75,6 +79,10 @@ class Game {
     r->exit_code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     std::vector<uint8_t> e = gfxtest::ReadBytes(err);
     r->stderr_text.assign(e.begin(), e.end());
+    // A sanitizer build of the runtime reports memory and undefined-behaviour
+    // faults on standard error.
+    for (const char* fault : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
+      EXPECT_EQ(r->stderr_text.find(fault), std::string::npos) << r->stderr_text;
     std::vector<uint8_t> png = gfxtest::ReadBytes(shot);
     gfx::Page* alpha = nullptr;
     if (!png.empty()) gfx::DecodePng(png.data(), png.size(), &r->screen, &alpha);
@@ -215,11 +223,11 @@ TEST(EndToEnd, MissingFilesAndBadHandlesAreReported) {
 TEST(EndToEnd, WhatTheInitialiserMadeSurvivesRelease) {
   Game g;
   std::string init;
-  init += Call("page_create", {"64", "48"}, "@bg");
-  init += Call("grp_boxfill", {"@bg", "0", "0", "64", "48", "0x00FF00"});
+  init += Call("page_create", {"64", "48"}, "#bg");
+  init += Call("grp_boxfill", {"#bg", "0", "0", "64", "48", "0x00FF00"});
   std::string main;
-  main += Call("page_release", {"@bg"});
-  main += Call("sprite_create", {"@bg"}, "@s");
+  main += Call("page_release", {"#bg"});
+  main += Call("sprite_create", {"#bg"}, "@s");
   main += Call("sprite_move", {"@s", "0", "0"});
   ASSERT_TRUE(g.Script(init, main));
   Outcome r;

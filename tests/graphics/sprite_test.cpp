@@ -335,6 +335,18 @@ TEST_F(Sprites, ResetKeepsWhatTheInitialiserMade) {
   EXPECT_EQ(gfx::FindSprite(kept)->x, gfx::kOffPage);
 }
 
+TEST_F(Sprites, FramesAreNotDueWhileDrawingIsSuspended) {
+  EXPECT_TRUE(gfx::FrameDue(true)) << "a frame request overrides the rate limit";
+  int32_t s = Call("sprite_create", {Solid(1, 1, 1)});
+  Call("sprite_move", {s, 10, 10, 1000});
+  EXPECT_EQ(Call("sprite_move_wait", {s}), -999);
+  Call("draw_suspend", {});
+  EXPECT_FALSE(gfx::FrameDue(true));
+  EXPECT_EQ(Call("sprite_move_wait", {s}), 0) << "thread 0 does not wait while drawing is suspended";
+  Call("draw_resume", {});
+  EXPECT_TRUE(gfx::FrameDue(true));
+}
+
 TEST_F(Sprites, HandlesAreCheckedAndShared) {
   int32_t p = Solid(4, 4, 1);
   int32_t s = Call("sprite_create", {p});
@@ -365,6 +377,8 @@ TEST_F(Sprites, PageBuiltins) {
   EXPECT_EQ(gfx::FindPage(Call("page_create", {5, 1, 0}))->stride, 8);
   EXPECT_EQ(Call("page_create", {100000, 100000}), 0) << "larger than the store allows";
   EXPECT_EQ(Call("rgb", {300, -4, 128}), 0x8000FF);
+  EXPECT_EQ(Call("pic_len_x", {"no_such_image"}), 1) << "release mode: 1 without a message";
+  EXPECT_EQ(Call("pic_exist", {"no_such_image"}), 0);
   EXPECT_EQ(Call("rgba", {1, 2, 3, 400}), static_cast<int32_t>(0xFF030201u));
   int32_t p = Call("page_create_withalfa", {4, 4});
   int32_t alpha = Call("get_alfapage", {p});

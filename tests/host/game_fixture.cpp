@@ -84,7 +84,11 @@ GameFolder::GameFolder(const std::string& name, bool development) {
   dir_ = TempRoot() + "/" + name;
   RemoveTree(dir_);
   ::mkdir(dir_.c_str(), 0755);
-  if (development) ::mkdir((dir_ + "/update").c_str(), 0755);
+  if (development) {
+    // A loose update folder with a file in it makes development mode.
+    ::mkdir((dir_ + "/update").c_str(), 0755);
+    WriteFile("update/readme.txt", "development mode\n");
+  }
 }
 
 void GameFolder::WriteFile(const std::string& name, const std::string& bytes) const {

@@ -15,7 +15,7 @@ struct RunResult {
 class GameFolder {
  public:
   // A fresh folder under the test temporary folder; development mode makes
-  // an empty "update" folder so that debugout.log is written.
+  // a loose "update" folder so that debugout.log is written.
   explicit GameFolder(const std::string& name, bool development = true);
   const std::string& path() const { return dir_; }
   void WriteFile(const std::string& name, const std::string& bytes) const;

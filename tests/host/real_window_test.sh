@@ -42,6 +42,7 @@ W=320
 H=240
 game="$work/game"
 mkdir -p "$game/update" "$work/run" "$work/config"
+echo "development mode" >"$game/update/readme.txt"
 printf 'TITLEBAR RealWindowTest\nCLIENT_WIDTH %d\nCLIENT_HEIGHT %d\n' $W $H >"$game/velnor.env"
 cat >"$work/start.asm" <<'ASM'
 .entry main

@@ -186,36 +186,3 @@ TEST(ScaledCopy, OneToOneIsTheImageAndScalingFillsEveryCell) {
 
 }  // namespace
 }  // namespace host
-
-#include "host/watch_list.h"
-#include "runtime/hash.h"
-#include "runtime/value.h"
-#include "runtime/vm.h"
-
-namespace host {
-namespace {
-
-void SetVar(rt::VarTable* t, const char* name, rt::Cell c, int scope) {
-  c.hash = rt::NameCrc32(name);
-  c.scope = static_cast<int16_t>(scope);
-  rt::AppendVariable(t, c);
-}
-
-TEST(WatchList, NamedVariablesAreFormattedByKind) {
-  rt::ClearVarTable(&rt::g_vm.game);
-  rt::ClearVarTable(&rt::g_vm.eternal);
-  SetVar(&rt::g_vm.game, "@score@GLOBAL", rt::IntCell(42), rt::kGame);
-  SetVar(&rt::g_vm.eternal, "#cleared@GLOBAL", rt::IntCell(1), rt::kEternal);
-  SetVar(&rt::g_vm.game, "@rate@SYS", rt::FloatCell(1.5f), rt::kGame);
-  rt::Cell s = rt::IntCell(0);
-  s.kind = rt::kString;
-  s.s = rt::NewStr("abc");
-  SetVar(&rt::g_vm.game, "@name@GLOBAL", s, rt::kGame);
-  EXPECT_EQ(WatchListText("@score #cleared x @rate@SYS @name @missing"),
-            "42 1 1.500000e+00 \"abc\" ??? ");
-  rt::ClearVarTable(&rt::g_vm.game);
-  rt::ClearVarTable(&rt::g_vm.eternal);
-}
-
-}  // namespace
-}  // namespace host

@@ -160,9 +160,19 @@ main:
   EXPECT_EQ(r.err.find("box"), std::string::npos) << r.err;
 }
 
+// A missing object: in development mode the recompile check reports it
+// first; in release mode the loader's own box asks to retry.
 TEST(ObjectsEndToEnd, MissingObjectRetriesThenCancelEndsTheProgram) {
-  vtest::Game g = vtest::MakeGame("missing");
-  vtest::Assemble(g, "start", R"ASM(
+  struct {
+    bool dev;
+    std::string box;
+  } modes[] = {
+      {true, "box retry_cancel error: START.MJO(0) : LoadObject : ファイル[nothere.mjo]が存在しません。"},
+      {false, "box retry_cancel error: VelnorObj : ファイル [nothere] の読み込みで失敗しました"},
+  };
+  for (auto& m : modes) {
+    vtest::Game g = vtest::MakeGame(m.dev ? "missing-dev" : "missing-release", "", m.dev);
+    vtest::Assemble(g, "start", R"ASM(
 .entry main
 .function "$init@GLOBAL" init
 init:
@@ -174,12 +184,12 @@ main:
   bcall system_end 0
   ret
 )ASM");
-  vtest::Run r = vtest::RunVelnor(g, {"--boxes=retry,cancel"});
-  EXPECT_EQ(r.exit_code, 255);
-  const std::string box = "box retry_cancel error: VelnorObj : ファイル [nothere] の読み込みで失敗しました";
-  size_t first = r.err.find(box);
-  ASSERT_NE(first, std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(box, first + 1), std::string::npos) << "Retry shows the box again";
+    vtest::Run r = vtest::RunVelnor(g, {"--boxes=retry,cancel"});
+    EXPECT_EQ(r.exit_code, 255);
+    size_t first = r.err.find(m.box);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(m.box, first + 1), std::string::npos) << "Retry shows the box again";
+  }
 }
 
 }  // namespace

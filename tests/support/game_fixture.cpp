@@ -36,7 +36,11 @@ Game MakeGame(const std::string& name, const std::string& env, bool dev) {
   fsys::path dir = fsys::temp_directory_path() / ("velnor-test-" + std::to_string(::getpid()) + "-" + unique);
   fsys::remove_all(dir);
   fsys::create_directories(dir);
-  if (dev) fsys::create_directories(dir / "update");
+  if (dev) {
+    // A loose folder counts only when it indexes at least one file.
+    fsys::create_directories(dir / "update");
+    std::ofstream(dir / "update" / "readme.txt") << "development mode\n";
+  }
   Game g{dir.string()};
   WriteFile(g, "velnor.env", env.empty() ? "TITLEBAR Test\n" : env);
   return g;

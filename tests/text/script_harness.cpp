@@ -1,6 +1,7 @@
 // The in-process script harness of the text tests (see script_harness.h).
 #include "script_harness.h"
 
+#include "fs/fs.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -155,6 +156,8 @@ std::string MakeGame(const std::vector<std::string>& env_lines) {
   std::fwrite(env.data(), 1, env.size(), fp);
   std::fclose(fp);
   if (::chdir(dir.c_str()) != 0) return "";
+  vfs::ResetFileSystem();
+  vfs::RegisterStartupFolders();
   cfg::EnvReset();
   cfg::EnvLoad("velnor.env");
   host::SetSaveRoot("");
