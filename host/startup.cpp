@@ -41,6 +41,7 @@
 #include "platform/ui_text.h"
 #include "platform/window.h"
 #include "runtime/builtin.h"
+#include "persist/persist.h"
 #include "runtime/devsupport.h"
 #include "runtime/error.h"
 #include "runtime/hash.h"
@@ -353,6 +354,29 @@ void WireSubsystems() {
     snd::ProtectSound();
     gfx::ProtectAll();
   };
+
+  // Persistence: save flags, read marks and the system file at every run,
+  // the pending save loaded on the run loop's result 2, both files written
+  // by ExecOut. Its hooks do their steps together, so the neighbouring
+  // hooks of the same steps are empty.
+  g_life.register_builtins.push_back([] {
+    persist::RegisterPersistBuiltins();
+    persist::InitPersist();
+  });
+  g_life.clear_save_flags = persist::OnBeginRun;
+  g_life.load_read_marks = [] {};
+  g_life.load_eternal = [] {};
+  g_life.clear_save_snapshot = [] {};
+  g_life.load_save = persist::LoadSave;
+  g_life.saved_text_state = persist::ResumeAfterLoad;
+  g_life.write_read_marks = persist::OnExecOut;
+  g_life.write_system_file = [] {};
+  g_life.free_thumbnail = [] {};
+  g_life.free_save_snapshot = [] {};
+  // Until the menus and system requests are in, the only request is a load
+  // a script scheduled.
+  if (!rt::g_seams.process_system_request)
+    rt::g_seams.process_system_request = [] { return persist::LoadPending() ? 1 : 0; };
 }
 
 // --- the script program ---

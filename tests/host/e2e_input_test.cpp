@@ -108,24 +108,13 @@ TEST(Input, CtrlHeldSkipsWaits) {
 }
 
 // Whether this build has a handler for the named builtin.
-bool HasBuiltin(const char* name) {
-  rt::RegisterRuntimeBuiltins();
-  int n = 0;
-  const rt::BuiltinListEntry* list = rt::BuiltinList(&n);
-  for (int i = 0; i < n; ++i)
-    if (std::string(list[i].name) == name) return rt::FindBuiltin(list[i].hash) != nullptr;
-  return false;
-}
-
 TEST(Input, ShiftSelectsReadSkipAndReleaseRestoresAuto) {
-  if (!HasBuiltin("skip_flags_get") || !HasBuiltin("skip_mode_3") || !HasBuiltin("readmark_always_read"))
-    GTEST_SKIP() << "the skip and read-mark builtins are not in this build";
   GameFolder g("shift_skip");
   g.Env("TITLEBAR shift\n");
   // Flags: 1 forced, 2 read, 4 auto. Every line counts as read, auto play is
   // on; Shift down selects read skip (which ends the long wait), Shift up
   // returns to auto play.
-  ASSERT_TRUE(g.Script(Program("  push_s \"START\"\n  bcallp readmark_always_read 1\n  line 1\n"
+  ASSERT_TRUE(g.Script(Program("  push_s \"START.MJO\"\n  bcallp readmark_always_read 1\n  line 1\n"
                                "  bcallp skip_mode_3 0\n"
                                "  bcall skip_flags_get 0\n  bcallp debugout 1\n"
                                "  push_i 60000\n  bcallp wait 1\n"
