@@ -1,5 +1,7 @@
 #include "platform/ui_text.h"
 
+#include "platform/fontconfig.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -13,24 +15,23 @@ struct UiFont {
   bool tried = false;
   FT_Library lib = nullptr;
   FT_Face face = nullptr;
+  bool fontconfig = false;
 } g_ui;
 
-// Looks the face up with a configuration of its own, released at once, so
-// the shell leaves no fontconfig state behind (the text renderer keeps its
-// own).
+// Looks the face up in the process's default configuration (the text
+// renderer shares it and finalises it at shutdown). A configuration of its
+// own would have to be loaded per lookup, and fontconfig leaks part of a
+// configuration that is loaded and destroyed.
 std::string FindFaceFile() {
   std::string path;
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (!config) return path;
+  if (!g_ui.fontconfig) g_ui.fontconfig = AcquireFontconfig();
+  if (!g_ui.fontconfig) return path;
   FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic:lang=ja"));
-  if (!pat) {
-    FcConfigDestroy(config);
-    return path;
-  }
-  FcConfigSubstitute(config, pat, FcMatchPattern);
+  if (!pat) return path;
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
   FcResult result;
-  FcPattern* match = FcFontMatch(config, pat, &result);
+  FcPattern* match = FcFontMatch(nullptr, pat, &result);
   if (match) {
     FcChar8* file = nullptr;
     if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
@@ -38,7 +39,6 @@ std::string FindFaceFile() {
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pat);
-  FcConfigDestroy(config);
   return path;
 }
 
@@ -102,6 +102,7 @@ bool DrawUiText(const char* utf8, int pixel_height, uint8_t* bgr, int width, int
 void ReleaseUiText() {
   if (g_ui.face) FT_Done_Face(g_ui.face);
   if (g_ui.lib) FT_Done_FreeType(g_ui.lib);
+  if (g_ui.fontconfig) ReleaseFontconfig();
   g_ui = UiFont{};
 }
 
