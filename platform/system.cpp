@@ -29,12 +29,18 @@ uint64_t CaptionHash(const char* caption) {
   return h;
 }
 
+std::string TempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+// $XDG_RUNTIME_DIR when it names a folder we can use, else the temporary
+// folder: a session without a runtime folder (a root shell, a container)
+// must still be able to start the game.
 std::string LockFolder() {
   const char* run = std::getenv("XDG_RUNTIME_DIR");
-  if (run && *run) return run;
-  const char* tmp = std::getenv("TMPDIR");
-  if (tmp && *tmp) return tmp;
-  return "/tmp";
+  if (run && *run && ::access(run, W_OK | X_OK) == 0) return run;
+  return TempFolder();
 }
 
 // Reaps a started opener without making the caller wait for it.
@@ -62,7 +68,10 @@ std::string InstanceLockPath(const char* caption, const std::string& folder) {
 InstanceLock AcquireInstanceLock(const char* caption, const std::string& folder) {
   std::string path = InstanceLockPath(caption, folder);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return InstanceLock::Failed;
+  if (fd < 0) {
+    std::fprintf(stderr, "velnor: cannot create the instance lock %s: %s\n", path.c_str(), std::strerror(errno));
+    return InstanceLock::Failed;
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     bool busy = errno == EWOULDBLOCK;
     ::close(fd);

@@ -11,8 +11,9 @@ enum class InstanceLock { Acquired, AlreadyRunning, Failed };
 
 // Takes the advisory lock that marks a running copy of the game with this
 // caption (CP932). The lock file is named from a hash of the caption, in
-// $XDG_RUNTIME_DIR or else the temporary folder, and is held until the
-// process ends. folder: where to put it (empty: the default place).
+// $XDG_RUNTIME_DIR when that is a usable folder or else the temporary folder,
+// and is held until the process ends. folder: where to put it (empty: the
+// default place). Failed (said on stderr) when the file cannot be made.
 InstanceLock AcquireInstanceLock(const char* caption, const std::string& folder = "");
 // The lock file's path for a caption (for tests and messages).
 std::string InstanceLockPath(const char* caption, const std::string& folder = "");
