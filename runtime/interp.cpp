@@ -977,18 +977,29 @@ void RunFast(Thread* t, Frame* f) {
     stack[top - 2].i = (expr);                                                              \
     --top;                                                                                  \
     ip += 2;                                                                                \
-    continue;                                                                               \
+    NEXT();                                                                                 \
   }
-    for (;;) {
-      if (ip > fast_end) goto out;
-      uint16_t code = U16(ip);
-      switch (g_fast.op[code]) {
-        case F_push_i:
+    // Threaded dispatch: every handler ends with its own jump to the next
+    // one, which the processor predicts far better than one shared switch.
+    static const void* const kDispatch[] = {
+        &&op_none, &&op_push_i, &&op_load, &&op_set_i, &&op_add_i, &&op_sub_i, &&op_mul_i, &&op_lt_i,
+        &&op_le_i, &&op_gt_i, &&op_ge_i, &&op_eq_i, &&op_ne_i, &&op_and_i, &&op_or_i, &&op_xor_i,
+        &&op_jmp, &&op_jt, &&op_jf, &&op_pop, &&op_call, &&op_ret, &&op_args};
+    uint16_t code;
+#define NEXT()                               \
+  do {                                       \
+    if (ip > fast_end) goto out;             \
+    code = U16(ip);                          \
+    goto* kDispatch[g_fast.op[code]];        \
+  } while (0)
+    NEXT();
+    {
+      op_push_i:
           if (top >= push_limit) goto out;
           stack[top++] = IntCell(I32(ip + 2));
           ip += 6;
-          continue;
-        case F_load: {
+          NEXT();
+      op_load: {
           const uint8_t* o = ip + 2;
           uint16_t flags = U16(o);
           // An int read without unary operation; increments allowed.
@@ -1002,9 +1013,9 @@ void RunFast(Thread* t, Frame* f) {
           v->i = now;
           stack[top++] = IntCell(inc == 1 || inc == 2 ? now : old);
           ip += 10;
-          continue;
+          NEXT();
         }
-        case F_set_i: {
+      op_set_i: {
           if (top - base < 1 || stack[top - 1].kind != kInt) goto out;
           const uint8_t* o = ip + 2;
           int scope = FlagScope(U16(o));
@@ -1015,21 +1026,23 @@ void RunFast(Thread* t, Frame* f) {
           v->i = stack[top - 1].i;
           if (code == OP_set_i_pop) --top;
           ip += 10;
-          continue;
+          NEXT();
         }
-        case F_add_i: BINARY_INT(WrapAdd(a, b))
-        case F_sub_i: BINARY_INT(WrapSub(a, b))
-        case F_mul_i: BINARY_INT(WrapMul(a, b))
-        case F_lt_i: BINARY_INT(a < b)
-        case F_le_i: BINARY_INT(a <= b)
-        case F_gt_i: BINARY_INT(a > b)
-        case F_ge_i: BINARY_INT(a >= b ? -1 : 0)
-        case F_eq_i: BINARY_INT(a == b)
-        case F_ne_i: BINARY_INT(a != b)
-        case F_and_i: BINARY_INT(a & b)
-        case F_or_i: BINARY_INT(a | b)
-        case F_xor_i: BINARY_INT(a ^ b)
-        case F_jmp: case F_jt: case F_jf: {
+      op_add_i: BINARY_INT(WrapAdd(a, b))
+      op_sub_i: BINARY_INT(WrapSub(a, b))
+      op_mul_i: BINARY_INT(WrapMul(a, b))
+      op_lt_i: BINARY_INT(a < b)
+      op_le_i: BINARY_INT(a <= b)
+      op_gt_i: BINARY_INT(a > b)
+      op_ge_i: BINARY_INT(a >= b ? -1 : 0)
+      op_eq_i: BINARY_INT(a == b)
+      op_ne_i: BINARY_INT(a != b)
+      op_and_i: BINARY_INT(a & b)
+      op_or_i: BINARY_INT(a | b)
+      op_xor_i: BINARY_INT(a ^ b)
+      op_jmp:
+      op_jt:
+      op_jf: {
           bool take = true;
           if (code != OP_jmp) {
             if (top - base < 1 || stack[top - 1].kind != kInt) goto out;
@@ -1039,31 +1052,31 @@ void RunFast(Thread* t, Frame* f) {
           if (take && (target < 0 || target > static_cast<int64_t>(f->code->size))) goto out;
           if (code != OP_jmp) --top;
           ip = take ? begin + target : ip + 6;
-          continue;
+          NEXT();
         }
-        case F_pop:
+      op_pop:
           if (top - base < 1 || IsRefKind(stack[top - 1].kind)) goto out;
           --top;
           ip += 2;
-          continue;
-        case F_call:
+          NEXT();
+      op_call:
           if (!FastCall(t, f, ip, top)) goto out;
           f = &t->frames[t->depth];
           goto next_frame;
-        case F_ret:
+      op_ret:
           f->ip = ip;
           f->top = top;
           if (!FastReturn(t, f, top)) return;
           f = &t->frames[t->depth];
           goto next_frame;
-        case F_args:
+      op_args:
           if (!FastArgs(t, f, ip, end)) goto out;
           ip += 4 + U16(ip + 2);
-          continue;
-        default:
-          goto out;
-      }
+          NEXT();
+      op_none:
+        goto out;
     }
+#undef NEXT
 #undef BINARY_INT
   out:
     f->ip = ip;

@@ -3,6 +3,7 @@
 // Glyphs are rendered monochrome (the system font quality the text code asks
 // for), so antialiasing comes only from the 4 × 4 reduction of the renderer,
 // exactly as the glyph cache files expect.
+#include "platform/fontconfig.h"
 #include "text/raster.h"
 
 #include <fontconfig/fontconfig.h>
@@ -39,7 +40,7 @@ struct RasterState {
 
 bool EnsureLibrary() {
   if (!g_raster.lib && FT_Init_FreeType(&g_raster.lib) != 0) g_raster.lib = nullptr;
-  if (!g_raster.fc_ready) g_raster.fc_ready = FcInit() == FcTrue;
+  if (!g_raster.fc_ready) g_raster.fc_ready = plat::AcquireFontconfig();
   return g_raster.lib != nullptr;
 }
 
@@ -292,7 +293,7 @@ void ShutdownRaster() {
   g_raster.resolved.clear();
   if (g_raster.lib) FT_Done_FreeType(g_raster.lib);
   g_raster.lib = nullptr;
-  if (g_raster.fc_ready) FcFini();
+  if (g_raster.fc_ready) plat::ReleaseFontconfig();
   g_raster.fc_ready = false;
 }
 

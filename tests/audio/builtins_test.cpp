@@ -45,7 +45,8 @@ SoundRun RunScript(const vtest::Game& g, const std::string& body, bool capture =
   if (capture) ::setenv("VELNOR_SOUND_CAPTURE", cap.c_str(), 1);
   ::setenv("VELNOR_SOUND_STREAMS", "1", 1);
   SoundRun r;
-  r.code = vtest::RunProgram({vtest::VelnorBinary(), "--headless", "--quit-after-ms=20000", g.dir}, nullptr, &r.err);
+  r.code = vtest::RunProgram({vtest::VelnorBinary(), "--headless", "--quit-after-ms=20000", g.dir}, nullptr, &r.err, "",
+                             60000, vtest::GameEnvironment(g));
   ::unsetenv("VELNOR_SOUND_CAPTURE");
   ::unsetenv("VELNOR_SOUND_STREAMS");
   r.log = vtest::ReadLog(g);

@@ -168,6 +168,11 @@ RunResult RunVelnor(const std::string& game, const std::string& boxes,
   args.push_back(game);
   std::map<std::string, std::string> all = env;
   if (!all.count("XDG_CONFIG_HOME")) all["XDG_CONFIG_HOME"] = game + "/.config";
+  if (!all.count("XDG_RUNTIME_DIR")) {
+    // Its own single-instance lock folder: games run in parallel share the caption.
+    std::filesystem::create_directories(game + "/.run");
+    all["XDG_RUNTIME_DIR"] = game + "/.run";
+  }
   return Run(VELNOR_BIN, args, all);
 }
 

@@ -171,7 +171,9 @@ TEST(FsEndToEnd, FastReadFileOnTheSameDriveLeavesOnlyTheSearchFolders) {
     if (fastread) WriteFile(g.dir / "fastread.inf", "cache ; the disk cache folder\n");
     fixture::RunResult r = fixture::RunVelnor(g.dir.path);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(fixture::LogLines(g.dir.path), std::vector<std::string>{fastread ? "data" : "root"});
+    // The fast-read file's folder is also the save root, where the log goes.
+    EXPECT_EQ(fixture::LogLines(fastread ? g.dir.path + "/cache" : g.dir.path),
+              std::vector<std::string>{fastread ? "data" : "root"});
   }
 }
 

@@ -73,7 +73,10 @@ class Game {
 
   void Play(Outcome* r, const std::string& boxes = "") {
     const std::string shot = dir_.path + "/shot.png", err = dir_.path + "/stderr.txt";
-    std::string cmd = std::string(VELNOR_BIN) + " --headless --quit-after-ms=5000 --screenshot=" + shot +
+    // Each game its own settings store and instance lock (games run in parallel share the caption).
+    std::string cmd = "XDG_CONFIG_HOME=" + dir_.path + "/.config XDG_RUNTIME_DIR=" + dir_.path + "/.run " +
+                      "sh -c 'mkdir -p \"$XDG_RUNTIME_DIR\" && exec \"$0\" \"$@\"' " + std::string(VELNOR_BIN) +
+                      " --headless --quit-after-ms=5000 --screenshot=" + shot +
                       (boxes.empty() ? "" : " --boxes=" + boxes) + " " + dir_.path + " 2>" + err;
     int st = std::system(cmd.c_str());
     r->exit_code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;

@@ -48,9 +48,13 @@ rt::BuiltinStatus Recorder(rt::Args& a) {
 }
 
 // A load plays the saved music again, which starts the audio engine: stop it
-// before the process ends.
+// before the process ends; and release what the last test left, as the
+// program's shutdown would.
 struct SoundEnvironment : ::testing::Environment {
-  void TearDown() override { snd::ShutdownSound(); }
+  void TearDown() override {
+    snd::ShutdownSound();
+    NewProcess();
+  }
 };
 
 void RegisterOnce() {

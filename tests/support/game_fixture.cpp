@@ -71,8 +71,15 @@ void Assemble(const Game& g, const std::string& object, const std::string& listi
   WriteFile(g, object + ".mjo", std::string(bytes.begin(), bytes.end()));
 }
 
+std::vector<std::string> GameEnvironment(const Game& g) {
+  fsys::create_directories(g.dir + "/.config");
+  fsys::create_directories(g.dir + "/.run");
+  ::chmod((g.dir + "/.run").c_str(), 0700);
+  return {"XDG_CONFIG_HOME=" + g.dir + "/.config", "XDG_RUNTIME_DIR=" + g.dir + "/.run"};
+}
+
 int RunProgram(const std::vector<std::string>& argv, std::string* out, std::string* err, const std::string& cwd,
-               int timeout_ms) {
+               int timeout_ms, const std::vector<std::string>& env) {
   char out_path[] = "/tmp/velnor-out-XXXXXX";
   char err_path[] = "/tmp/velnor-err-XXXXXX";
   int out_fd = ::mkstemp(out_path);
@@ -87,8 +94,20 @@ int RunProgram(const std::vector<std::string>& argv, std::string* out, std::stri
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<std::string> env_copy;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    bool replaced = false;
+    for (const std::string& o : env)
+      if (entry.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0) replaced = true;
+    if (!replaced) env_copy.push_back(entry);
+  }
+  env_copy.insert(env_copy.end(), env.begin(), env.end());
+  std::vector<char*> envp;
+  for (std::string& e : env_copy) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
   if (!cwd.empty()) fsys::current_path(old_cwd);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out_fd);
@@ -138,7 +157,7 @@ Run RunVelnor(const Game& g, const std::vector<std::string>& args, int quit_afte
   argv.insert(argv.end(), args.begin(), args.end());
   argv.push_back(g.dir);
   Run r;
-  r.exit_code = RunProgram(argv, nullptr, &r.err, "", timeout_ms);
+  r.exit_code = RunProgram(argv, nullptr, &r.err, "", timeout_ms, GameEnvironment(g));
   r.log = ReadLog(g);
   return r;
 }

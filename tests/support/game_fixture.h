@@ -32,9 +32,15 @@ struct Run {
 Run RunVelnor(const Game& g, const std::vector<std::string>& args = {}, int quit_after_ms = 5000,
               int timeout_ms = 60000);
 
-// Runs any program; returns its exit code, standard output and error.
+// Runs any program; returns its exit code, standard output and error. env
+// holds "NAME=value" entries that replace or add to the environment.
 int RunProgram(const std::vector<std::string>& argv, std::string* out, std::string* err,
-               const std::string& cwd = "", int timeout_ms = 60000);
+               const std::string& cwd = "", int timeout_ms = 60000, const std::vector<std::string>& env = {});
+
+// The environment a game's runs get: their own settings store and
+// single-instance lock folder inside the game folder, so that games run in
+// parallel never meet.
+std::vector<std::string> GameEnvironment(const Game& g);
 
 // The diagnostic log of the game, each line without its yymmdd_hhmm stamp.
 std::string ReadLog(const Game& g);

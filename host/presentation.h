@@ -1,0 +1,62 @@
+// Presentation of the screen page in the main window: the display scale and
+// the image offsets, the scaled copy used when the scale is not 1:1, the
+// repaint of invalidated rectangles, the conversion between window and image
+// coordinates, and the development-mode status strip below the image.
+// Composition (graphics) hands each composed frame to Present through the
+// presenter seam; the display-mode code sets the scale and offsets here.
+#pragma once
+#include <cstdint>
+
+#include "graphics/present.h"
+
+namespace host {
+
+// Installs the presenter and the paint handler (start-up).
+void InitPresentation();
+void ResetPresentation();
+
+// Setting the screen page: a new image size resets the offsets and the
+// display scale; the same size changes nothing. 0 x 0 detaches the image.
+void SetScreenSize(int w, int h);
+
+// The presenter: the changed rectangles of the composed screen image.
+void Present(const gfx::ScreenImage& screen, const gfx::PresentRect* rects, int count);
+
+// Display scale in thousandths (1000 = 1:1) and the offsets (window pixels).
+void SetDisplayScale(int sx, int sy);
+void GetDisplayScale(int* sx, int* sy);
+void SetImageOffset(int x, int y);
+void SetBorderOffset(int x, int y);
+void SetScrollOffset(int x, int y);
+void SetMenuShift(int pixels);
+void SetWhiteBars(bool on);
+
+// Asks for a repaint of a rectangle of the screen image (the whole image
+// when w or h is 0). Painting happens at the next Paint.
+void InvalidateScreenRect(int x, int y, int w, int h);
+// Paints what is out of date now (the window's paint request).
+void Paint();
+
+// Window <-> image coordinates, and whether a window point is on the image.
+int ImageToWindowX(int x);
+int ImageToWindowY(int y);
+int WindowToImageX(int x);
+int WindowToImageY(int y);
+bool InsideImage(int window_x, int window_y);
+
+// The image size as presented (after scaling) and as composed.
+int PresentedWidth();
+int PresentedHeight();
+
+// The development-mode status strip: height (0: none) and text (CP932).
+void SetStatusStripHeight(int pixels);
+int StatusStripHeight();
+void SetStatusText(const char* cp932);
+const char* StatusText();
+
+// The scaled copy's kernel (exposed for its tests): fills [x0, x1) x
+// [y0, y1) of a dst_w x dst_h 24-bit copy from src at scale sx, sy.
+void ScaleIntoCopy(const gfx::ScreenImage& src, uint8_t* dst, int dst_w, int dst_h, int sx, int sy, int x0, int y0,
+                   int x1, int y1);
+
+}  // namespace host

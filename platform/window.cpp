@@ -1,0 +1,359 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/cp932.h"
+#include "platform/keys.h"
+
+namespace plat {
+namespace {
+
+struct LayerTexture {
+  SDL_Texture* texture = nullptr;
+  int w = 0, h = 0;
+};
+
+struct WindowState {
+  bool video = false;
+  bool headless = false;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  LayerTexture layers[kLayerCount];
+  uint32_t buttons = 0;  // MK_ flags of the mouse buttons held
+  int mouse_x = 0, mouse_y = 0;
+} g_win;
+
+uintptr_t MouseKeyFlags() {
+  uintptr_t f = g_win.buttons;
+  if (KeyDown(VK_SHIFT)) f |= MK_SHIFT;
+  if (KeyDown(VK_CONTROL)) f |= MK_CONTROL;
+  return f;
+}
+
+void TranslateKey(const SDL_KeyboardEvent& k, bool down, const std::function<void(const Msg&)>& sink) {
+  int vk = VkFromScancode(k.keysym.scancode);
+  if (vk == 0) return;
+  bool alt = (k.keysym.mod & KMOD_ALT) != 0;
+  bool sys = alt || vk == VK_MENU || vk == VK_F1 + 9;  // Alt combinations and F10
+  Msg m;
+  m.id = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  m.wparam = static_cast<uintptr_t>(vk);
+  intptr_t lp = 1 | (static_cast<intptr_t>(k.keysym.scancode & 0xFF) << 16);
+  if (alt) lp |= kKeyAltDown;
+  if (!down) lp |= kKeyPreviousDown | (intptr_t{1} << 31);
+  else if (k.repeat) lp |= kKeyPreviousDown;
+  m.lparam = lp;
+  sink(m);
+}
+
+void TranslateButton(const SDL_MouseButtonEvent& b, bool down, const std::function<void(const Msg&)>& sink) {
+  uint32_t downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+  uint32_t ups[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+  uint32_t dbls[3] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
+  uintptr_t flags[3] = {MK_LBUTTON, MK_RBUTTON, MK_MBUTTON};
+  int i = b.button == SDL_BUTTON_LEFT ? 0 : b.button == SDL_BUTTON_RIGHT ? 1 : b.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+  if (i < 0) return;
+  if (down) g_win.buttons |= static_cast<uint32_t>(flags[i]);
+  else g_win.buttons &= ~static_cast<uint32_t>(flags[i]);
+  g_win.mouse_x = b.x;
+  g_win.mouse_y = b.y;
+  Msg m;
+  // The second press of a double click arrives as the double-click message,
+  // as the original window class (with double clicks enabled) delivers it.
+  m.id = !down ? ups[i] : (b.clicks >= 2 && b.clicks % 2 == 0) ? dbls[i] : downs[i];
+  m.wparam = MouseKeyFlags();
+  m.lparam = MakeLparam(b.x, b.y);
+  sink(m);
+}
+
+void TranslateWindowEvent(const SDL_WindowEvent& w, const std::function<void(const Msg&)>& sink) {
+  Msg m;
+  switch (w.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED: m.id = WM_SETFOCUS; break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: m.id = WM_KILLFOCUS; break;
+    case SDL_WINDOWEVENT_LEAVE: m.id = WM_MOUSELEAVE; break;
+    case SDL_WINDOWEVENT_EXPOSED: m.id = WM_PAINT; break;
+    case SDL_WINDOWEVENT_CLOSE: m.id = WM_CLOSE; break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      m.id = WM_SIZE;
+      m.wparam = SIZE_MINIMIZED;
+      break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      int cw = 0, ch = 0;
+      GetClientSize(&cw, &ch);
+      m.id = WM_SIZE;
+      m.wparam = w.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED;
+      m.lparam = MakeLparam(cw, ch);
+      break;
+    }
+    default: return;
+  }
+  sink(m);
+}
+
+void Translate(const SDL_Event& e, const std::function<void(const Msg&)>& sink) {
+  switch (e.type) {
+    case SDL_KEYDOWN: TranslateKey(e.key, true, sink); break;
+    case SDL_KEYUP: TranslateKey(e.key, false, sink); break;
+    case SDL_MOUSEMOTION: {
+      g_win.mouse_x = e.motion.x;
+      g_win.mouse_y = e.motion.y;
+      Msg m{WM_MOUSEMOVE, MouseKeyFlags(), MakeLparam(e.motion.x, e.motion.y)};
+      sink(m);
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN: TranslateButton(e.button, true, sink); break;
+    case SDL_MOUSEBUTTONUP: TranslateButton(e.button, false, sink); break;
+    case SDL_MOUSEWHEEL: {
+      int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      if (notches == 0) break;
+      uintptr_t delta = static_cast<uint16_t>(static_cast<int16_t>(notches * kWheelDelta));
+      Msg m{WM_MOUSEWHEEL, (delta << 16) | MouseKeyFlags(), MakeLparam(g_win.mouse_x, g_win.mouse_y)};
+      sink(m);
+      break;
+    }
+    case SDL_WINDOWEVENT: TranslateWindowEvent(e.window, sink); break;
+    case SDL_QUIT: {
+      // Only a request from outside (a signal): the last-window-closed quit
+      // is switched off, so a close box arrives as WM_CLOSE instead.
+      Msg m{0xA00B, 0, 0};
+      sink(m);
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
+
+bool InitVideo(bool headless) {
+  if (g_win.video) return true;
+  g_win.headless = headless;
+  if (headless) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  }
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // the runtime switches it itself
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  // The screen-saver switch talks to the desktop over D-Bus; nothing else in
+  // the program does, so its connection can be closed at the end.
+  SDL_SetHint("SDL_SHUTDOWN_DBUS_ON_QUIT", "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "velnor: cannot start video: %s\n", SDL_GetError());
+    return false;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+    std::fprintf(stderr, "velnor: joysticks unavailable: %s\n", SDL_GetError());
+  g_win.video = true;
+  return true;
+}
+
+void QuitVideo() {
+  DestroyMainWindow();
+  if (g_win.video) SDL_Quit();  // the last user of SDL: every subsystem ends here
+  g_win.video = false;
+}
+
+bool CreateMainWindow(const char* caption, int x, int y, int w, int h) {
+  if (!g_win.video || g_win.window) return false;
+  int px = x == kPosDefault ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
+  int py = x == kPosDefault ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
+  std::string title = Utf8FromCp932(caption ? caption : "");
+  g_win.window = SDL_CreateWindow(title.c_str(), px, py, w, h, SDL_WINDOW_HIDDEN);
+  if (!g_win.window) {
+    std::fprintf(stderr, "velnor: cannot create the window: %s\n", SDL_GetError());
+    return false;
+  }
+  Uint32 flags = g_win.headless ? SDL_RENDERER_SOFTWARE : 0;
+  g_win.renderer = SDL_CreateRenderer(g_win.window, -1, flags);
+  if (!g_win.renderer) g_win.renderer = SDL_CreateRenderer(g_win.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!g_win.renderer) std::fprintf(stderr, "velnor: no renderer: %s\n", SDL_GetError());
+  SetCapsLock((SDL_GetModState() & KMOD_CAPS) != 0);
+  // The input method stays off for the game window: keys arrive as keys.
+  SDL_StopTextInput();
+  return true;
+}
+
+void DestroyMainWindow() {
+  for (LayerTexture& l : g_win.layers) {
+    if (l.texture) SDL_DestroyTexture(l.texture);
+    l = LayerTexture{};
+  }
+  if (g_win.renderer) SDL_DestroyRenderer(g_win.renderer);
+  if (g_win.window) SDL_DestroyWindow(g_win.window);
+  g_win.renderer = nullptr;
+  g_win.window = nullptr;
+}
+
+bool HasMainWindow() { return g_win.window != nullptr; }
+SDL_Window* MainSdlWindow() { return g_win.window; }
+
+void ShowMainWindow() {
+  if (!g_win.window) return;
+  SDL_ShowWindow(g_win.window);
+  SDL_RaiseWindow(g_win.window);
+}
+
+void SetWindowCaption(const char* cp932) {
+  if (g_win.window) SDL_SetWindowTitle(g_win.window, Utf8FromCp932(cp932 ? cp932 : "").c_str());
+}
+
+bool GetWindowPosition(int* x, int* y) {
+  if (!g_win.window) return false;
+  SDL_GetWindowPosition(g_win.window, x, y);
+  return true;
+}
+
+void SetWindowPosition(int x, int y) {
+  if (g_win.window) SDL_SetWindowPosition(g_win.window, x, y);
+}
+
+void SetClientSize(int w, int h) {
+  if (g_win.window) SDL_SetWindowSize(g_win.window, w, h);
+}
+
+void GetClientSize(int* w, int* h) {
+  *w = *h = 0;
+  if (g_win.window) SDL_GetWindowSize(g_win.window, w, h);
+}
+
+void SetFullscreen(bool on) {
+  if (g_win.window) SDL_SetWindowFullscreen(g_win.window, on ? SDL_WINDOW_FULLSCREEN : 0);
+}
+
+void SetAlwaysOnTop(bool on) {
+  if (g_win.window) SDL_SetWindowAlwaysOnTop(g_win.window, on ? SDL_TRUE : SDL_FALSE);
+}
+
+bool WindowHasFocus() {
+  return g_win.window && (SDL_GetWindowFlags(g_win.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+bool WindowMinimised() {
+  return g_win.window && (SDL_GetWindowFlags(g_win.window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+Rect VirtualScreen() {
+  Rect r{0, 0, 640, 480};
+  int n = g_win.video ? SDL_GetNumVideoDisplays() : 0;
+  bool first = true;
+  for (int i = 0; i < n; ++i) {
+    SDL_Rect b;
+    if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+    if (first) {
+      r = {b.x, b.y, b.w, b.h};
+      first = false;
+      continue;
+    }
+    int right = std::max(r.x + r.w, b.x + b.w), bottom = std::max(r.y + r.h, b.y + b.h);
+    r.x = std::min(r.x, b.x);
+    r.y = std::min(r.y, b.y);
+    r.w = right - r.x;
+    r.h = bottom - r.y;
+  }
+  return r;
+}
+
+Rect PrimaryScreen() {
+  SDL_Rect b;
+  if (!g_win.video || SDL_GetDisplayBounds(0, &b) != 0) return Rect{0, 0, 640, 480};
+  return Rect{b.x, b.y, b.w, b.h};
+}
+
+int CaptionHeight() { return 20; }
+
+void PollMessages(const std::function<void(const Msg&)>& sink) {
+  if (!g_win.video) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) Translate(e, sink);
+}
+
+bool WaitForEvent(int ms) { return g_win.video && SDL_WaitEventTimeout(nullptr, ms) != 0; }
+
+bool GetMousePosition(int* x, int* y) {
+  *x = g_win.mouse_x;
+  *y = g_win.mouse_y;
+  return g_win.window && SDL_GetMouseFocus() == g_win.window;
+}
+
+void WarpMouse(int x, int y) {
+  g_win.mouse_x = x;
+  g_win.mouse_y = y;
+  if (g_win.window && !g_win.headless) SDL_WarpMouseInWindow(g_win.window, x, y);
+}
+
+void CaptureMouse(bool on) {
+  if (g_win.window && !g_win.headless) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+
+void ClipCursor(const Rect* r) {
+  if (!g_win.window || g_win.headless) return;
+  if (!r) {
+    SDL_SetWindowMouseRect(g_win.window, nullptr);
+    return;
+  }
+  SDL_Rect s{r->x, r->y, r->w, r->h};
+  SDL_SetWindowMouseRect(g_win.window, &s);
+}
+
+bool SetCursorVisible(bool visible) {
+  if (!g_win.video) return true;
+  bool was = SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
+  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+  return was;
+}
+
+bool SetLayerSize(Layer layer, int w, int h) {
+  LayerTexture& l = g_win.layers[layer];
+  if (l.texture && l.w == w && l.h == h) return true;
+  if (l.texture) SDL_DestroyTexture(l.texture);
+  l = LayerTexture{};
+  if (!g_win.renderer || w <= 0 || h <= 0) return false;
+  l.texture = SDL_CreateTexture(g_win.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, w, h);
+  if (!l.texture) return false;
+  l.w = w;
+  l.h = h;
+  return true;
+}
+
+void UpdateLayer(Layer layer, const Rect& r, const uint8_t* pixels, int stride) {
+  LayerTexture& l = g_win.layers[layer];
+  if (!l.texture || r.w <= 0 || r.h <= 0) return;
+  SDL_Rect s{r.x, r.y, r.w, r.h};
+  SDL_UpdateTexture(l.texture, &s, pixels, stride);
+}
+
+void BeginPaint() {
+  if (!g_win.renderer) return;
+  SDL_SetRenderDrawColor(g_win.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(g_win.renderer);
+}
+
+void FillRect(const Rect& r, uint8_t red, uint8_t green, uint8_t blue) {
+  if (!g_win.renderer || r.w <= 0 || r.h <= 0) return;
+  SDL_SetRenderDrawColor(g_win.renderer, red, green, blue, 255);
+  SDL_Rect s{r.x, r.y, r.w, r.h};
+  SDL_RenderFillRect(g_win.renderer, &s);
+}
+
+void DrawLayer(Layer layer, int x, int y) {
+  LayerTexture& l = g_win.layers[layer];
+  if (!g_win.renderer || !l.texture) return;
+  SDL_Rect d{x, y, l.w, l.h};
+  SDL_RenderCopy(g_win.renderer, l.texture, nullptr, &d);
+}
+
+void EndPaint() {
+  if (g_win.renderer) SDL_RenderPresent(g_win.renderer);
+}
+
+}  // namespace plat
