@@ -78,7 +78,7 @@ void BuildTables() {
   for (int k = 0x30; k <= 0x38; ++k) t[k] = kOwnSlot;
   for (int k = 0x41; k <= 0x59; ++k) t[k] = kOwnSlot;
   for (int k = 0x6A; k <= 0x6F; ++k) t[k] = kOwnSlot;
-  t[VK_RETURN] = t['X'] = kOwnSlot | kBitDecide;
+  t[VK_RETURN] = t[int{'X'}] = kOwnSlot | kBitDecide;
   t[VK_SPACE] = g_in.space_erases ? (kOwnSlot | kBitHide) : (kOwnSlot | kBitDecide);
   for (int k : {+VK_ESCAPE, +VK_END, +VK_INSERT, +VK_DELETE, int{'Z'}, +VK_NUMPAD0}) t[k] = kOwnSlot | kBitCancel;
   for (int k : {VK_SHIFT, VK_CONTROL, VK_CAPITAL}) t[k] = kOwnSlot | kBitSkip;
