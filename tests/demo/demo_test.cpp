@@ -6,10 +6,6 @@
 // Each test plays a fresh copy of the game in development mode (a loose
 // update folder), so that the game's own debugout lines and every script
 // error reach debugout.log, with its own settings and runtime folders.
-//
-// The demo calls the input, hot-area and persistence builtins. A binary that
-// does not know them yet reports "組み込み関数[...]は定義されていません";
-// tests that need them are then skipped, saying so.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -106,8 +102,6 @@ int Blue(uint32_t c) { return static_cast<int>(c & 0xFF); }
 bool PureWhite(uint32_t c) { return c == 0xFFFFFF; }
 bool PaleBlue(uint32_t c) { return Blue(c) > 200 && Blue(c) > Red(c) + 40 && Green(c) > Red(c); }
 
-bool AllBuiltinsKnown(const vtest::Run& r) { return r.log.find("組み込み関数[") == std::string::npos; }
-
 // The lines the game wrote to the log, in order.
 std::vector<std::string> Lines(const std::string& log) {
   std::vector<std::string> out;
@@ -125,9 +119,6 @@ int Find(const std::vector<std::string>& lines, const std::string& prefix, int f
     if (lines[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
   return -1;
 }
-
-#define SKIP_UNLESS_WIRED() \
-  if (!Wired()) GTEST_SKIP() << "this velnor does not know every builtin the demo calls (input or persistence not wired)"
 
 class DemoTest : public ::testing::Test {
  protected:
@@ -160,14 +151,6 @@ class DemoTest : public ::testing::Test {
     return r;
   }
 
-  // Whether this velnor knows every builtin the demo calls: one short run of
-  // the title screen per test program decides.
-  bool Wired() {
-    static int wired = -1;
-    if (wired < 0) wired = AllBuiltinsKnown(Play(Input(), 2500)) ? 1 : 0;
-    return wired == 1;
-  }
-
   static void ExpectNoBoxes(const vtest::Run& r) {
     EXPECT_EQ(r.err.find("box "), std::string::npos) << "a box came up:\n" << r.err;
   }
@@ -193,18 +176,20 @@ TEST_F(DemoTest, TitleScreenShowsItsPictureTitleAndMusic) {
   // The title music: its intro, and the loop that follows it.
   EXPECT_NE(r.err.find("stream bgm_title_a"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("loop=bgm_title_b"), std::string::npos) << r.err;
-  if (AllBuiltinsKnown(r)) {
-    EXPECT_EQ(r.log, "title \n");
-    ExpectNoBoxes(r);
-  }
+  EXPECT_EQ(r.log, "title \n");
+  ExpectNoBoxes(r);
 }
 
 TEST_F(DemoTest, FirstPageShowsTheWindowAndReadTextComesBackPaleBlue) {
   // Enter on the title; then the first page is shown and waits for a click.
-  SKIP_UNLESS_WIRED();
+  ::setenv("VELNOR_SOUND_STREAMS", "1", 1);
   Input start = Input().Keys(kVkReturn, 1500, 1600, 1000);
   vtest::Run first = Play(start, 9000);
   ExpectNoBoxes(first);
+  // The story's music plays, looping.
+  size_t music = first.err.find("stream bgm_story");
+  ASSERT_NE(music, std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("repeat=-1", music), std::string::npos) << first.err;
   std::vector<std::string> lines = Lines(first.log);
   EXPECT_GE(Find(lines, "page 1 第一話"), 0) << first.log;
   // The window's frame, exactly as drawn, and new text in white.
@@ -223,7 +208,6 @@ TEST_F(DemoTest, FirstPageShowsTheWindowAndReadTextComesBackPaleBlue) {
 TEST_F(DemoTest, KeyboardPlaythroughReachesTheEndingAndQuits) {
   // Enter reads on and picks the focused choice (the first); Q chooses
   // "おわる" on the ending screen.
-  SKIP_UNLESS_WIRED();
   Input keys = Input().Keys(kVkReturn, 1500, 120000, 700).Keys(kVkQ, 1850, 120000, 700);
   vtest::Run r = Play(keys, 120000);
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -249,7 +233,6 @@ TEST_F(DemoTest, KeyboardPlaythroughReachesTheEndingAndQuits) {
 
 TEST_F(DemoTest, MouseTakesTheOtherRoute) {
   // Clicks where the second choice will be: they read on, then pick it.
-  SKIP_UNLESS_WIRED();
   Input mouse = Input().MoveTo(1000, kSecondChoiceX, kSecondChoiceY).Clicks(1500, 50000, 500);
   vtest::Run r = Play(mouse, 50000);
   ExpectNoBoxes(r);
@@ -266,7 +249,6 @@ TEST_F(DemoTest, MouseTakesTheOtherRoute) {
 TEST_F(DemoTest, SaveAndLoadRoundTrip) {
   // Read a few pages; click the save button (a click that lands while a
   // line is still appearing only completes the line); read on; click load.
-  SKIP_UNLESS_WIRED();
   Input play = Input()
                    .Keys(kVkReturn, 1500, 6000, 700)
                    .MoveTo(6300, kSaveX, kButtonsY)
