@@ -823,11 +823,13 @@ void OpPushString(Exec& x, const uint8_t* o) {
   x.f = CurFrame();
 }
 
-void OpLine(Exec& x, uint16_t line) {
-  x.f->line = line;
-  if (g_seams.mark_line) g_seams.mark_line(x.t, x.f);
+void OpLineOf(Thread* t, Frame* f, uint16_t line) {
+  f->line = line;
+  if (g_seams.mark_line) g_seams.mark_line(t, f);
   if (g_seams.debugger_line) g_seams.debugger_line(line);
 }
+
+void OpLine(Exec& x, uint16_t line) { OpLineOf(x.t, x.f, line); }
 
 
 // --- the fast path ---
@@ -857,7 +859,7 @@ inline Cell* FastVar(Cell* stack, int32_t base, int32_t limit, int scope, const 
 // switch compiles to one table jump.
 enum FastOp : uint8_t {
   F_none, F_push_i, F_load, F_set_i, F_add_i, F_sub_i, F_mul_i, F_lt_i, F_le_i, F_gt_i, F_ge_i,
-  F_eq_i, F_ne_i, F_and_i, F_or_i, F_xor_i, F_jmp, F_jt, F_jf, F_pop, F_call, F_ret, F_args
+  F_eq_i, F_ne_i, F_and_i, F_or_i, F_xor_i, F_jmp, F_jt, F_jf, F_pop, F_call, F_ret, F_args, F_line
 };
 
 struct FastTable {
@@ -885,6 +887,7 @@ struct FastTable {
     op[OP_call] = op[OP_callp] = F_call;
     op[OP_ret] = F_ret;
     op[OP_args] = F_args;
+    op[OP_line] = F_line;
   }
 };
 const FastTable g_fast;
@@ -979,13 +982,23 @@ void RunFast(Thread* t, Frame* f) {
     ip += 2;                                                                                \
     NEXT();                                                                                 \
   }
+#define COMPARE_INT(expr)                                                                   \
+  {                                                                                         \
+    if (top - base < 2 || (stack[top - 1].kind | stack[top - 2].kind) != kInt) goto out;    \
+    int32_t b = stack[top - 1].i, a = stack[top - 2].i;                                     \
+    r = (expr);                                                                             \
+    top -= 2;                                                                               \
+    ip += 2;                                                                                \
+    goto compared;                                                                          \
+  }
     // Threaded dispatch: every handler ends with its own jump to the next
     // one, which the processor predicts far better than one shared switch.
     static const void* const kDispatch[] = {
         &&op_none, &&op_push_i, &&op_load, &&op_set_i, &&op_add_i, &&op_sub_i, &&op_mul_i, &&op_lt_i,
         &&op_le_i, &&op_gt_i, &&op_ge_i, &&op_eq_i, &&op_ne_i, &&op_and_i, &&op_or_i, &&op_xor_i,
-        &&op_jmp, &&op_jt, &&op_jf, &&op_pop, &&op_call, &&op_ret, &&op_args};
+        &&op_jmp, &&op_jt, &&op_jf, &&op_pop, &&op_call, &&op_ret, &&op_args, &&op_line};
     uint16_t code;
+    int32_t r;  // a comparison's result on its way to `compared`
 #define NEXT()                               \
   do {                                       \
     if (ip > fast_end) goto out;             \
@@ -994,11 +1007,34 @@ void RunFast(Thread* t, Frame* f) {
   } while (0)
     NEXT();
     {
-      op_push_i:
+      op_push_i: {
           if (top >= push_limit) goto out;
-          stack[top++] = IntCell(I32(ip + 2));
+          int32_t k = I32(ip + 2);
+          // A constant met at once by int arithmetic or a comparison with the
+          // value below it (`i + 1`, `n < 2`) is used where it stands, saving
+          // a dispatch. ip <= fast_end, so the next opcode is inside the code.
+          if (top - base >= 1 && stack[top - 1].kind == kInt) {
+            int32_t a = stack[top - 1].i;
+            switch (U16(ip + 6)) {
+              case OP_add_i: stack[top - 1].i = WrapAdd(a, k); ip += 8; NEXT();
+              case OP_sub_i: stack[top - 1].i = WrapSub(a, k); ip += 8; NEXT();
+              case OP_lt_i: r = a < k; break;
+              case OP_le_i: r = a <= k; break;
+              case OP_gt_i: r = a > k; break;
+              case OP_ge_i: r = a >= k ? -1 : 0; break;
+              case OP_eq_i: r = a == k; break;
+              case OP_ne_i: r = a != k; break;
+              default: goto push_constant;
+            }
+            --top;
+            ip += 8;
+            goto compared;
+          }
+        push_constant:
+          stack[top++] = IntCell(k);
           ip += 6;
           NEXT();
+        }
       op_load: {
           const uint8_t* o = ip + 2;
           uint16_t flags = U16(o);
@@ -1011,6 +1047,12 @@ void RunFast(Thread* t, Frame* f) {
           if (inc == 1 || inc == 3) now = WrapAdd(old, 1);
           else if (inc == 2 || inc == 4) now = WrapSub(old, 1);
           v->i = now;
+          // `i++;` as a statement: the pop that follows drops the value, so
+          // it is never pushed.
+          if (inc != 0 && U16(ip + 10) == OP_pop) {
+            ip += 12;
+            NEXT();
+          }
           stack[top++] = IntCell(inc == 1 || inc == 2 ? now : old);
           ip += 10;
           NEXT();
@@ -1031,12 +1073,31 @@ void RunFast(Thread* t, Frame* f) {
       op_add_i: BINARY_INT(WrapAdd(a, b))
       op_sub_i: BINARY_INT(WrapSub(a, b))
       op_mul_i: BINARY_INT(WrapMul(a, b))
-      op_lt_i: BINARY_INT(a < b)
-      op_le_i: BINARY_INT(a <= b)
-      op_gt_i: BINARY_INT(a > b)
-      op_ge_i: BINARY_INT(a >= b ? -1 : 0)
-      op_eq_i: BINARY_INT(a == b)
-      op_ne_i: BINARY_INT(a != b)
+      op_lt_i: COMPARE_INT(a < b)
+      op_le_i: COMPARE_INT(a <= b)
+      op_gt_i: COMPARE_INT(a > b)
+      op_ge_i: COMPARE_INT(a >= b ? -1 : 0)
+      op_eq_i: COMPARE_INT(a == b)
+      op_ne_i: COMPARE_INT(a != b)
+      // A comparison's result r, its operands already taken off the stack
+      // and ip past it. A conditional jump that follows at once is decided
+      // here, without pushing r (`while (i < n)`, `if (n < 2)`); any other
+      // instruction, or a jump the jump handler must refuse, finds r pushed.
+      compared:
+          if (ip <= fast_end && (U16(ip) == OP_jf || U16(ip) == OP_jt)) {
+            bool take = (r != 0) == (U16(ip) == OP_jt);
+            int64_t target = (ip + 6 - begin) + static_cast<int64_t>(I32(ip + 2));
+            if (!take) {
+              ip += 6;
+              NEXT();
+            }
+            if (target >= 0 && target <= static_cast<int64_t>(f->code->size)) {
+              ip = begin + target;
+              NEXT();
+            }
+          }
+          stack[top++] = IntCell(r);
+          NEXT();
       op_and_i: BINARY_INT(a & b)
       op_or_i: BINARY_INT(a | b)
       op_xor_i: BINARY_INT(a ^ b)
@@ -1073,11 +1134,21 @@ void RunFast(Thread* t, Frame* f) {
           if (!FastArgs(t, f, ip, end)) goto out;
           ip += 4 + U16(ip + 2);
           NEXT();
+      op_line:
+          // Compiled scripts mark every source line. The line seams only
+          // record (read marks, the debugger's place); they never move the
+          // thread, so the loop goes on with its registers.
+          ip += 4;
+          f->ip = ip;
+          f->top = top;
+          OpLineOf(t, f, U16(ip - 2));
+          NEXT();
       op_none:
         goto out;
     }
 #undef NEXT
 #undef BINARY_INT
+#undef COMPARE_INT
   out:
     f->ip = ip;
     f->top = top;

@@ -12,11 +12,13 @@
 #include "runtime/seams.h"
 
 namespace rt {
+
+uint32_t g_code_epoch = 1;
+
 namespace {
 
 Object* g_objects = nullptr;      // newest first
 std::vector<CodeBlock*> g_retired;  // blocks replaced by reloads, kept alive
-uint32_t g_code_epoch = 1;
 
 uint32_t ReadU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -76,7 +78,6 @@ bool LoadImage(const char* norm, ObjectImage* image, uint64_t* time) {
 
 }  // namespace
 
-uint32_t CodeEpoch() { return g_code_epoch; }
 
 void RegisterScenarioFolders() {
   vfs::AddSearchFolder("scenario", 0);

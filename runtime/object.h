@@ -80,7 +80,9 @@ CodeAddr ObjectEntry(Object* obj);  // invalid when the object has none
 void FreeAllObjects();
 
 // A counter that changes whenever some object's code is replaced, so that
-// cached call targets can tell they are stale.
-uint32_t CodeEpoch();
+// cached call targets can tell they are stale. Read on every call the
+// interpreter makes, hence inline.
+extern uint32_t g_code_epoch;
+inline uint32_t CodeEpoch() { return g_code_epoch; }
 
 }  // namespace rt

@@ -108,6 +108,68 @@ TEST(Interpreter, OpcodeTable) {
   }
 }
 
+// The fast path handles some pairs of instructions in one step (a constant
+// with the operation that uses it, a comparison with the jump on it, an
+// increment whose value is dropped); each pair must act as its two parts.
+TEST(Interpreter, PairedInstructionsActAsTheirParts) {
+  vtest::Game g = vtest::MakeGame("pairs");
+  vtest::Assemble(g, "start", R"(
+.entry main
+.function "$init@GLOBAL" init
+init:
+  push_i 0
+  ret
+main:
+  locals i i
+loop:               ; while (i < 4) { i++; n += 10; }
+  load i local 0 hint=0
+  push_i 4
+  lt_i
+  jf done
+  load i local 0 hint=0 inc=1
+  pop
+  load i local 0 hint=1
+  push_i 10
+  add_i
+  set_i_pop i local 0 hint=1
+  jmp loop
+done:
+  load i local 0 hint=0 inc=3     ; pushes 4, leaves i at 5
+  load i local 0 hint=1           ; 40
+  add_i                           ; 44
+  load i local 0 hint=0           ; 5
+  load i local 0 hint=0
+  ge_i                            ; -1, taken by jt
+  jt ge_taken
+  push_i 1000
+  add_i
+ge_taken:
+  load i local 0 hint=0
+  push_i 6
+  ge_i                            ; 0: jt falls through
+  jt wrong
+  load i local 0 hint=0
+  push_i 5
+  eq_i                            ; 1, kept on the stack: no jump follows
+  add_i                           ; 45
+  push_i 3
+  sub_i                           ; 42
+  push_s "result"
+  bcall debugout 2
+  pop
+  bcall system_end 0
+  ret
+wrong:
+  push_s "wrong branch"
+  bcall debugout 1
+  bcall system_end 0
+  ret
+)");
+  vtest::Run r = vtest::RunVelnor(g);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.log, "result 42 \n");
+}
+
 // Calls: arguments arrive below the argument count, results replace them.
 TEST(Interpreter, CallsAndArguments) {
   vtest::Game g = vtest::MakeGame("calls");
@@ -260,6 +322,7 @@ TEST(Interpreter, DamagedCodeEndsTheThread) {
     const char* why;
   } kBad[] = {
       {"jmp 100000", "jump target outside the object"},
+      {"push_i 1\npush_i 2\nlt_i\njt 100000", "jump target outside the object"},
       {"pop", "stack underflow"},
       {"load i local 0 hint=40", "local variable slot outside the frame"},
       {".bytes 01 08 10 00 41 42", "truncated instruction"},  // string running past the end
