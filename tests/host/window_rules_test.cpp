@@ -1,9 +1,11 @@
 // Window placement, the handler chain, coordinates, the instance lock and
 // the scripted-input format.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "host/main_window.h"
 #include "host/presentation.h"
@@ -106,6 +108,24 @@ TEST(InstanceLock, SecondHolderIsTurnedAway) {
   EXPECT_EQ(plat::AcquireInstanceLock("game C", "/nonexistent/folder"), plat::InstanceLock::Failed);
   std::remove(plat::InstanceLockPath("game A", tmpl).c_str());
   std::remove(plat::InstanceLockPath("game B", tmpl).c_str());
+  ::rmdir(tmpl);
+}
+
+// A session whose runtime folder is missing (a root shell, a container) still
+// gets a lock, in the temporary folder.
+TEST(InstanceLock, MissingRuntimeFolderFallsBackToTheTemporaryFolder) {
+  char tmpl[] = "/tmp/velnor-tmp-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const char* old_run = std::getenv("XDG_RUNTIME_DIR");
+  std::string saved = old_run ? old_run : "";
+  ::setenv("XDG_RUNTIME_DIR", "/nonexistent/run", 1);
+  ::setenv("TMPDIR", tmpl, 1);
+  EXPECT_EQ(plat::InstanceLockPath("game D").rfind(std::string(tmpl) + "/", 0), 0u) << plat::InstanceLockPath("game D");
+  EXPECT_EQ(plat::AcquireInstanceLock("game D"), plat::InstanceLock::Acquired);
+  std::remove(plat::InstanceLockPath("game D").c_str());
+  ::unsetenv("TMPDIR");
+  if (old_run) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else ::unsetenv("XDG_RUNTIME_DIR");
   ::rmdir(tmpl);
 }
 
