@@ -1038,6 +1038,15 @@ void RunFast(Thread* t, Frame* f) {
       op_load: {
           const uint8_t* o = ip + 2;
           uint16_t flags = U16(o);
+          // The commonest read of all, a plain int local, first.
+          if (flags == MakeVarFlags(kLocal, kInt)) {
+            int32_t idx = base + I16(o + 6);
+            if (idx < 0 || idx >= top || stack[idx].kind != kInt || top >= push_limit) goto out;
+            stack[top] = IntCell(stack[idx].i);
+            ++top;
+            ip += 10;
+            NEXT();
+          }
           // An int read without unary operation; increments allowed.
           if ((flags & 0x0718) != (kInt << 8) || FlagIncMode(flags) > 4 || top >= push_limit) goto out;
           Cell* v = FastVar(stack, base, top, FlagScope(flags), o);
