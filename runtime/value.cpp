@@ -109,7 +109,10 @@ void MakeDefault(Cell& c) {
     case kInt: c.s = nullptr; c.i = 0; break;
     case kFloat: c.s = nullptr; c.f = 0.0f; break;
     case kString: c.s = EmptyStr(); break;
-    default: c.a = NewArr(c.kind, 1, 1, 1); break;
+    case kIntArray: case kFloatArray: case kStringArray: c.a = NewArr(c.kind, 1, 1, 1); break;
+    // A kind no compiler writes (damaged code): no payload, so nothing to
+    // own or release.
+    default: c.s = nullptr; c.i = 0; break;
   }
 }
 

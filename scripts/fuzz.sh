@@ -15,8 +15,10 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 for t in "${targets[@]}"; do
   name=$(basename "$t")
-  corpus="build-fuzz/corpus/$name"
-  mkdir -p "$corpus"
+  corpus="$PWD/build-fuzz/corpus/$name"
+  mkdir -p "$corpus" build-fuzz/artifacts
   echo "== $name ($seconds s)"
-  "$t" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 4
+  # Absolute paths: a target may change its working folder.
+  "$t" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$PWD/build-fuzz/artifacts/$name-" \
+    "$corpus" 2>&1 | tail -n 4
 done
