@@ -78,13 +78,7 @@ inline float AsFloat(const Cell& c) {
 }
 inline const char* AsText(const Cell& c) { return c.kind == kString && c.s ? c.s->text : ""; }
 
-Str* ConcatText(const char* a, const char* b) {
-  size_t la = std::strlen(a), lb = std::strlen(b);
-  Str* s = NewStrBytes(a, la + lb);
-  std::memcpy(s->text + la, b, lb);
-  s->text[la + lb] = '\0';
-  return s;
-}
+Str* ConcatText(const char* a, const char* b) { return NewStrJoin(a, std::strlen(a), b, std::strlen(b)); }
 
 // Replaces a cell's value, releasing what it referred to.
 inline void SetInt(Cell& c, int32_t v) {

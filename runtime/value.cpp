@@ -11,15 +11,22 @@ namespace rt {
 
 // --- strings ---
 
-Str* NewStrBytes(const char* bytes, size_t n) {
+// A string of n text bytes (cut to the largest size a cell can hold), its
+// terminator written, its text left for the caller to fill.
+static Str* AllocStr(size_t n) {
   size_t size = n + 1;
-  if (size > 0x7FFFFFF0u) size = 0x7FFFFFF0u, n = size - 1;
+  if (size > 0x7FFFFFF0u) size = 0x7FFFFFF0u;
   Str* s = static_cast<Str*>(Alloc(offsetof(Str, text) + size));
   s->refs = 1;
   s->save_marker = -1;
   s->size = static_cast<int32_t>(size);
-  if (n) std::memcpy(s->text, bytes, n);
-  s->text[n] = '\0';
+  s->text[size - 1] = '\0';
+  return s;
+}
+
+Str* NewStrBytes(const char* bytes, size_t n) {
+  Str* s = AllocStr(n);
+  if (s->size > 1) std::memcpy(s->text, bytes, static_cast<size_t>(s->size) - 1);
   return s;
 }
 
@@ -27,12 +34,18 @@ Str* NewStr(const char* text) { return NewStrBytes(text, std::strlen(text)); }
 
 Str* EmptyStr() { return NewStrBytes("", 0); }
 
-Str* NewStrConcat(const Str* a, const Str* b) {
-  size_t la = std::strlen(a->text), lb = std::strlen(b->text);
-  Str* s = NewStrBytes(a->text, la + lb);
-  std::memcpy(s->text + la, b->text, lb);
-  s->text[la + lb] = '\0';
+Str* NewStrJoin(const char* a, size_t la, const char* b, size_t lb) {
+  Str* s = AllocStr(la + lb);
+  size_t room = static_cast<size_t>(s->size) - 1;
+  size_t na = la < room ? la : room;
+  size_t nb = lb < room - na ? lb : room - na;
+  if (na) std::memcpy(s->text, a, na);
+  if (nb) std::memcpy(s->text + na, b, nb);
   return s;
+}
+
+Str* NewStrConcat(const Str* a, const Str* b) {
+  return NewStrJoin(a->text, std::strlen(a->text), b->text, std::strlen(b->text));
 }
 
 void Release(Str* s) {

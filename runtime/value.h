@@ -71,6 +71,8 @@ static_assert(sizeof(Cell) == 16, "a value cell is 16 bytes");
 Str* NewStr(const char* text);                  // refs 1
 Str* NewStrBytes(const char* bytes, size_t n);  // n bytes + terminator; refs 1
 Str* NewStrConcat(const Str* a, const Str* b);  // refs 1
+// la bytes of a, then lb bytes of b, in one new string; refs 1.
+Str* NewStrJoin(const char* a, size_t la, const char* b, size_t lb);
 Str* EmptyStr();                                // a new empty string, refs 1
 inline void Retain(Str* s) { ++s->refs; }
 void Release(Str* s);

@@ -55,6 +55,10 @@ const Case kCases[] = {
     // Strings.
     {"concat", "push_s \"ab\"\npush_s \"cd\"\nadd_s", "abcd"},
     {"concat_japanese", "push_s \"日本\"\npush_s \"語\"\nadd_s", "日本語"},
+    // A long text joined to a short one, and to a cell that is no string
+    // (damaged code: it reads as ""); the sanitizer build sees any over-read.
+    {"concat_long", "push_s \"a\"\npush_s \"0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\nadd_s", "a0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+    {"concat_non_string", "push_i 5\npush_s \"0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\nadd_s", "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
     // Variables: reads create, increments, compound assignment.
     {"missing_var_reads_0", "load i game \"@never@GLOBAL\"", "0"},
     {"post_increment",
