@@ -11,6 +11,7 @@
 
 #include "platform/cp932.h"
 #include "runtime/builtin.h"
+#include "runtime/bytes.h"
 #include "runtime/error.h"
 #include "runtime/object.h"
 #include "runtime/opcodes.h"
@@ -31,24 +32,6 @@ struct OperandSizes {
   }
 };
 const OperandSizes g_sizes;
-
-inline uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline int16_t I16(const uint8_t* p) { return static_cast<int16_t>(U16(p)); }
-inline uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-inline int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
-inline float F32(const uint8_t* p) {
-  uint32_t u = U32(p);
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
-inline void PutI16(uint8_t* p, int16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
-}
 
 // Wrapping int arithmetic without undefined behaviour.
 inline int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }

@@ -6,6 +6,7 @@
 
 #include "fs/fs.h"
 #include "platform/cp932.h"
+#include "runtime/bytes.h"
 #include "runtime/error.h"
 #include "runtime/hash.h"
 #include "runtime/memory.h"
@@ -19,11 +20,6 @@ namespace {
 
 Object* g_objects = nullptr;      // newest first
 std::vector<CodeBlock*> g_retired;  // blocks replaced by reloads, kept alive
-
-uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -103,14 +99,14 @@ bool ParseObject(const uint8_t* data, size_t size, ObjectImage* out, std::string
   if (std::memcmp(data, kPlainMagic, 16) == 0) out->scrambled = false;
   else if (std::memcmp(data, kScrambledMagic, 16) == 0) out->scrambled = true;
   else { *why = "unknown magic"; return false; }
-  out->entry = ReadU32(data + 16);
-  out->line_count = ReadU32(data + 20);
-  int32_t n = static_cast<int32_t>(ReadU32(data + 24));
+  out->entry = U32(data + 16);
+  out->line_count = U32(data + 20);
+  int32_t n = static_cast<int32_t>(U32(data + 24));
   if (n < 0 || static_cast<uint64_t>(n) * 8 + 32 > size) { *why = "function table past the end"; return false; }
   out->functions.resize(static_cast<size_t>(n));
   const uint8_t* p = data + 28;
-  for (int32_t i = 0; i < n; ++i, p += 8) out->functions[static_cast<size_t>(i)] = {ReadU32(p), ReadU32(p + 4)};
-  uint32_t s = ReadU32(p);
+  for (int32_t i = 0; i < n; ++i, p += 8) out->functions[static_cast<size_t>(i)] = {U32(p), U32(p + 4)};
+  uint32_t s = U32(p);
   p += 4;
   if (s > static_cast<size_t>(data + size - p)) { *why = "code past the end"; return false; }
   out->code.assign(p, p + s);

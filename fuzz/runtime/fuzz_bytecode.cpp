@@ -22,6 +22,7 @@
 
 #include "fs/fs.h"
 #include "platform/box.h"
+#include "runtime/bytes.h"
 #include "runtime/object.h"
 #include "runtime/opcodes.h"
 #include "runtime/vm.h"
@@ -31,11 +32,8 @@ namespace {
 constexpr size_t kMaxCode = 384;
 constexpr uint32_t kFunctionHash[3] = {0x11111111u, 0x22222222u, 0x33333333u};
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-int32_t I32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
+using rt::I32;
+using rt::U16;
 
 struct Branch {
   size_t from;     // where the instruction starts

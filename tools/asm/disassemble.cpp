@@ -9,16 +9,14 @@
 #include "listing.h"
 #include "platform/cp932.h"
 #include "runtime/builtin.h"
+#include "runtime/bytes.h"
 #include "runtime/opcodes.h"
 
 namespace velasm {
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
+using rt::U16;
+using rt::U32;
 
 // One decoded instruction: its extent, and the jump targets it names.
 struct Decoded {

@@ -135,6 +135,7 @@ struct Gen {
   int KindOf(Expr* x);
   void Convert(int from, int to, const Pos& p, const char* what);
   VarRef ResolveVar(Expr* v);
+  VarRef TargetVar(Expr* target);
   int GenLoad(Expr* target, int inc, int unary, bool want);
   int GenCall(Expr* x, bool want);
   int GenUnary(Expr* x, bool want);

@@ -166,15 +166,21 @@ int Gen::GenIndices(Expr* index, const VarRef& v) {
   return n;
 }
 
-// Reads a variable or array element with the instruction's increment and
-// unary modes.
-int Gen::GenLoad(Expr* target, int inc, int unary, bool want) {
+// The variable a variable or element expression names (not ok after an
+// error).
+VarRef Gen::TargetVar(Expr* target) {
   Expr* var = target->kind == EK::Index ? target->a : target;
   if (!var || var->kind != EK::Var) {
     Error(target->pos, "only variables can be indexed");
-    return kError;
+    return VarRef{};
   }
-  VarRef v = ResolveVar(var);
+  return ResolveVar(var);
+}
+
+// Reads a variable or array element with the instruction's increment and
+// unary modes.
+int Gen::GenLoad(Expr* target, int inc, int unary, bool want) {
+  VarRef v = TargetVar(target);
   if (!v.ok) return kError;
   int kind = v.kind;
   if (target->kind == EK::Index) {
@@ -451,12 +457,7 @@ int Gen::GenAssign(Expr* x, bool want) {
     Error(x->pos, "the left side of an assignment must be a variable or an array element");
     return kError;
   }
-  Expr* var = target->kind == EK::Index ? target->a : target;
-  if (!var || var->kind != EK::Var) {
-    Error(target->pos, "only variables can be indexed");
-    return kError;
-  }
-  VarRef v = ResolveVar(var);
+  VarRef v = TargetVar(target);
   if (!v.ok) return kError;
   if (target->kind == EK::Index) return GenElementAssign(x, v, want);
   int vk = GenExpr(x->b, true);
@@ -465,7 +466,7 @@ int Gen::GenAssign(Expr* x, bool want) {
   if (x->op == Op::Assign) {
     // The machine converts between int and float on = itself.
     if (vk != tk && !(IsNumeric(vk) && IsNumeric(tk))) {
-      Error(x->b->pos, std::string("cannot assign ") + KindName(vk) + " to " + KindName(tk) + " variable '" + var->text + "'");
+      Error(x->b->pos, std::string("cannot assign ") + KindName(vk) + " to " + KindName(tk) + " variable '" + target->text + "'");
       return kError;
     }
     StoreVar(v, want);
@@ -482,7 +483,7 @@ int Gen::GenAssign(Expr* x, bool want) {
   }
   if (!op) {
     std::string why = tk == kKInt && vk == kKFloat ? " (convert with int(...))" : "";
-    Error(x->pos, std::string(text) + " does not apply to " + KindName(tk) + " variable '" + var->text + "' and " +
+    Error(x->pos, std::string(text) + " does not apply to " + KindName(tk) + " variable '" + target->text + "' and " +
                       KindName(vk) + " value" + why);
     return kError;
   }
