@@ -42,14 +42,15 @@ const char kEpilog[] = R"(
 SoundRun RunScript(const vtest::Game& g, const std::string& body, bool capture = false) {
   vtest::Assemble(g, "start", std::string(kProlog) + body + kEpilog);
   std::string cap = g.dir + "/capture.wav";
-  if (capture) ::setenv("VELNOR_SOUND_CAPTURE", cap.c_str(), 1);
-  ::setenv("VELNOR_SOUND_STREAMS", "1", 1);
+  vtest::Launch launch;
+  launch.quit_after_ms = 20000;
+  launch.env = {"VELNOR_SOUND_STREAMS=1"};
+  if (capture) launch.env.push_back("VELNOR_SOUND_CAPTURE=" + cap);
+  vtest::Run run = vtest::Play(g, launch);
   SoundRun r;
-  r.code = vtest::RunProgram({vtest::VelnorBinary(), "--headless", "--quit-after-ms=20000", g.dir}, nullptr, &r.err, "",
-                             60000, vtest::GameEnvironment(g));
-  ::unsetenv("VELNOR_SOUND_CAPTURE");
-  ::unsetenv("VELNOR_SOUND_STREAMS");
-  r.log = vtest::ReadLog(g);
+  r.code = run.exit_code;
+  r.err = run.err;
+  r.log = run.log;
   if (capture) audiotest::ReadWav16(cap, &r.mixed);
   return r;
 }

@@ -14,12 +14,8 @@
 
 namespace ctest {
 
-ToolRun RunCompiler(const std::vector<std::string>& args, const std::string& cwd) {
-  std::vector<std::string> argv = {vtest::ToolBinary("velnor-compile")};
-  argv.insert(argv.end(), args.begin(), args.end());
-  ToolRun r;
-  r.code = vtest::RunProgram(argv, &r.out, &r.err, cwd);
-  return r;
+vtest::Run RunCompiler(const std::vector<std::string>& args, const std::string& cwd) {
+  return vtest::RunTool("velnor-compile", args, cwd);
 }
 
 std::string CheckRoundTrip(const std::string& object_path) {
@@ -46,13 +42,7 @@ std::string CheckRoundTrip(const std::string& object_path) {
 
 void CompileInto(const vtest::Game& g, const std::string& name, const std::string& source,
                  const std::vector<std::string>& extra) {
-  vtest::WriteFile(g, name + ".mjs", source);
-  std::vector<std::string> args = extra;
-  args.push_back(g.dir + "/" + name + ".mjs");
-  ToolRun r = RunCompiler(args);
-  ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  CheckRoundTrip(g.dir + "/" + name + ".mjo");
+  if (vtest::Compile(g, name, source, extra)) CheckRoundTrip(g.dir + "/" + name + ".mjo");
 }
 
 std::vector<std::string> Instructions(const std::string& object_path) {

@@ -9,18 +9,10 @@
 
 namespace ctest {
 
-struct ToolRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
 // Runs velnor-compile with the arguments.
-ToolRun RunCompiler(const std::vector<std::string>& args, const std::string& cwd = "");
+vtest::Run RunCompiler(const std::vector<std::string>& args, const std::string& cwd = "");
 
-// Writes <name>.mjs into the game and compiles it (extra arguments before the
-// source). Fails the test when the compiler reports anything; every object
-// written goes through CheckRoundTrip.
+// vtest::Compile, and then the object written goes through CheckRoundTrip.
 void CompileInto(const vtest::Game& g, const std::string& name, const std::string& source,
                  const std::vector<std::string>& extra = {});
 

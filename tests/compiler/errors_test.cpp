@@ -18,8 +18,8 @@ TEST_P(CompileErrors, NamesThePlace) {
   const ErrorCase& c = GetParam();
   vtest::Game g = vtest::MakeGame("errors");
   vtest::WriteFile(g, "bad.mjs", c.source);
-  ctest::ToolRun r = ctest::RunCompiler({"bad.mjs"}, g.dir);
-  EXPECT_EQ(r.code, 1);
+  vtest::Run r = ctest::RunCompiler({"bad.mjs"}, g.dir);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find(std::string(c.expected) + "\n"), std::string::npos) << "got:\n" << r.err;
   EXPECT_FALSE(vtest::FileExists(g.dir + "/bad.mjo"));
 }
@@ -80,8 +80,8 @@ TEST(CompileErrors, DeepNestingIsAnErrorNotACrash) {
   for (const auto& c : cases) {
     vtest::Game g = vtest::MakeGame("deep");
     vtest::WriteFile(g, "bad.mjs", c.source + "\n");
-    ctest::ToolRun r = ctest::RunCompiler({"bad.mjs"}, g.dir);
-    EXPECT_EQ(r.code, 1);
+    vtest::Run r = ctest::RunCompiler({"bad.mjs"}, g.dir);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find(c.expected + "\n"), std::string::npos) << r.err;
   }
 }
@@ -89,8 +89,8 @@ TEST(CompileErrors, DeepNestingIsAnErrorNotACrash) {
 TEST(CompileErrors, SeveralErrorsInOneRun) {
   vtest::Game g = vtest::MakeGame("several");
   vtest::WriteFile(g, "bad.mjs", "int _x = ;\n_x = 1;\ndebugout(1;\nint _y = 2 +;\n");
-  ctest::ToolRun r = ctest::RunCompiler({"bad.mjs"}, g.dir);
-  EXPECT_EQ(r.code, 1);
+  vtest::Run r = ctest::RunCompiler({"bad.mjs"}, g.dir);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("bad.mjs:1:10: error:"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("bad.mjs:3:11: error:"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("bad.mjs:4:13: error:"), std::string::npos) << r.err;
@@ -100,16 +100,16 @@ TEST(CompileErrors, ErrorsInIncludedFilesNameThatFile) {
   vtest::Game g = vtest::MakeGame("incerr");
   vtest::WriteFile(g, "defs.mjh", "int @ok;\nint @bad = ;\n");
   vtest::WriteFile(g, "bad.mjs", "include \"defs.mjh\";\n");
-  ctest::ToolRun r = ctest::RunCompiler({"bad.mjs"}, g.dir);
-  EXPECT_EQ(r.code, 1);
+  vtest::Run r = ctest::RunCompiler({"bad.mjs"}, g.dir);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("defs.mjh:2:12: error: expected a value before ';'"), std::string::npos) << r.err;
 }
 
 TEST(CompileErrors, WarningsDoNotStopTheObject) {
   vtest::Game g = vtest::MakeGame("warn");
   vtest::WriteFile(g, "ok.mjs", "int _x;\n_x + 1;\n");
-  ctest::ToolRun r = ctest::RunCompiler({"ok.mjs"}, g.dir);
-  EXPECT_EQ(r.code, 0);
+  vtest::Run r = ctest::RunCompiler({"ok.mjs"}, g.dir);
+  EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "ok.mjs:2:4: warning: this statement computes a value and throws it away\n");
   EXPECT_TRUE(vtest::FileExists(g.dir + "/ok.mjo"));
 }

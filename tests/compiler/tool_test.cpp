@@ -57,17 +57,17 @@ TEST(CompilerTool, RuntimeFormWritesScenarioObjectAndReports) {
   std::string socket_path = "/tmp/velnor-compiler-test-" + std::to_string(::getpid()) + ".sock";
   MessageSocket sock(socket_path);
   ::setenv("VELNOR_MSG_SOCKET", socket_path.c_str(), 1);
-  ctest::ToolRun ok = ctest::RunCompiler({"/f", "/t", "/d", "/txt", "/s" + g.dir + "/op01.txt"}, g.dir);
+  vtest::Run ok = ctest::RunCompiler({"/f", "/t", "/d", "/txt", "/s" + g.dir + "/op01.txt"}, g.dir);
   std::vector<std::string> after_ok = sock.Received();
-  ctest::ToolRun bad = ctest::RunCompiler({"/f", "/t", "/d", "/txt", "/s" + g.dir + "/broken.mjs"}, g.dir);
+  vtest::Run bad = ctest::RunCompiler({"/f", "/t", "/d", "/txt", "/s" + g.dir + "/broken.mjs"}, g.dir);
   std::vector<std::string> after_bad = sock.Received();
   ::unsetenv("VELNOR_MSG_SOCKET");
 
-  EXPECT_EQ(ok.code, 0) << ok.err;
+  EXPECT_EQ(ok.exit_code, 0) << ok.err;
   EXPECT_TRUE(vtest::FileExists(g.dir + "/scenario/op01.mjo"));
   ctest::CheckRoundTrip(g.dir + "/scenario/op01.mjo");
   EXPECT_EQ(after_ok, std::vector<std::string>{kCompletion});
-  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.exit_code, 1);
   EXPECT_NE(bad.err.find("broken.mjs:1:10: error:"), std::string::npos) << bad.err;
   EXPECT_EQ(after_bad, std::vector<std::string>{kCompletion});
 }
@@ -78,18 +78,18 @@ TEST(CompilerTool, OutputOptionsAndDeterministicBytes) {
                                       "func int $f(int _a) { finally { debugout(1); } return _a; }");
   vtest::WriteFile(g, "a.mjs", source);
   vtest::WriteFile(g, "b.mjs", source);
-  EXPECT_EQ(ctest::RunCompiler({"-o", g.dir + "/one.mjo", g.dir + "/a.mjs"}).code, 0);
-  EXPECT_EQ(ctest::RunCompiler({"--out-dir=" + g.dir + "/objs", g.dir + "/a.mjs", g.dir + "/b.mjs"}).code, 0);
+  EXPECT_EQ(ctest::RunCompiler({"-o", g.dir + "/one.mjo", g.dir + "/a.mjs"}).exit_code, 0);
+  EXPECT_EQ(ctest::RunCompiler({"--out-dir=" + g.dir + "/objs", g.dir + "/a.mjs", g.dir + "/b.mjs"}).exit_code, 0);
   std::string one = vtest::ReadFile(g.dir + "/one.mjo");
   EXPECT_FALSE(one.empty());
   EXPECT_EQ(vtest::ReadFile(g.dir + "/objs/a.mjo"), one);
   EXPECT_EQ(vtest::ReadFile(g.dir + "/objs/b.mjo"), one);
 
-  ctest::ToolRun usage = ctest::RunCompiler({});
-  EXPECT_EQ(usage.code, 2);
+  vtest::Run usage = ctest::RunCompiler({});
+  EXPECT_EQ(usage.exit_code, 2);
   EXPECT_NE(usage.err.find("usage: velnor-compile"), std::string::npos);
-  EXPECT_EQ(ctest::RunCompiler({"-o", "x.mjo", g.dir + "/a.mjs", g.dir + "/b.mjs"}).code, 2);
-  EXPECT_EQ(ctest::RunCompiler({g.dir + "/missing.mjs"}).code, 1);
+  EXPECT_EQ(ctest::RunCompiler({"-o", "x.mjo", g.dir + "/a.mjs", g.dir + "/b.mjs"}).exit_code, 2);
+  EXPECT_EQ(ctest::RunCompiler({g.dir + "/missing.mjs"}).exit_code, 1);
 }
 
 // Every event constant is a text whose CRC-32 is the engine's hash for it.
@@ -103,8 +103,8 @@ TEST(CompilerTool, EventNamesHashToTheEngineEvents) {
     std::string s = vc::ForgeName("any_stem", h);
     EXPECT_EQ(rt::NameCrc32(s.c_str()), h);
   }
-  ctest::ToolRun r = ctest::RunCompiler({"--events"});
-  EXPECT_EQ(r.code, 0);
+  vtest::Run r = ctest::RunCompiler({"--events"});
+  EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("EV_LINE_DRAWN    0x47BB540C  \"line_drawn."), std::string::npos) << r.out;
 }
 

@@ -1,5 +1,5 @@
-// The registry builtins, run in process: a script object made at test time
-// writes and reads settings through them and logs what it read.
+// The registry builtins, run in process: a script object assembled at test
+// time writes and reads settings through them and logs what it read.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -12,21 +12,15 @@
 #include "runtime/hash.h"
 #include "runtime/object.h"
 #include "runtime/vm.h"
-#include "tests/fs/fixture.h"
+#include "game_fixture.h"
 
 namespace {
 
-using fixture::Code;
-
-// Runs code as the initialiser of a start object in the game folder.
-void RunInitialiser(const fixture::TempDir& game, const Code& code) {
-  Code init = code;
-  init.PushInt(0).Ret();
-  rt::ObjectImage image;
-  image.code = init.bytes;
-  image.functions.push_back({rt::NameCrc32("$init@GLOBAL"), 0});
-  std::vector<uint8_t> bytes = rt::WriteObject(image);
-  fixture::WriteFile(game / "start.mjo", std::string(bytes.begin(), bytes.end()));
+// Runs the instructions as the initialiser of a start object in the game
+// folder (the listing's body, before it returns 0).
+void RunInitialiser(const vtest::TempDir& game, const std::string& body) {
+  vtest::WriteFile(game / "start.mjo", vtest::AssembleObject(".function \"$init@GLOBAL\" init\ninit:\n" + body +
+                                                             "  push_i 0\n  ret\n"));
   vfs::SetBaseFolder(game.path.c_str());
   rt::ResetMachine();
   rt::Object* start = rt::ReadScriptObject("start");
@@ -39,7 +33,7 @@ void RunInitialiser(const fixture::TempDir& game, const Code& code) {
 }
 
 TEST(ConfigBuiltins, ScriptsReadAndWriteTheSettingsKey) {
-  fixture::TempDir game;
+  vtest::TempDir game;
   ::setenv("XDG_CONFIG_HOME", (game / "config").c_str(), 1);
   plat::SetHeadless(true);
   vfs::ResetFileSystem();
@@ -49,17 +43,17 @@ TEST(ConfigBuiltins, ScriptsReadAndWriteTheSettingsKey) {
   rt::RegisterRuntimeBuiltins();
   cfg::RegisterConfigBuiltins();
   // Argument 1 is the top cell: arguments are pushed last to first.
-  Code c;
-  c.PushInt(42).PushText("Score").Builtin("reg_write_int", 2).Pop();
-  c.PushText(fixture::Sjis("ソ表")).PushText("Name").Builtin("reg_write_string", 2).Pop();
-  c.PushText("SCORE").Builtin("reg_read_int", 1).Builtin("debugout", 1).Pop();
-  c.PushText("Missing").Builtin("reg_read_int", 1).Builtin("debugout", 1).Pop();
-  c.PushInt(7).PushText("Missing").Builtin("reg_read_int", 2).Builtin("debugout", 1).Pop();
-  c.PushText("name").Builtin("reg_read_string", 1).Builtin("debugout", 1).Pop();
-  c.PushText("fallback").PushText("Missing").Builtin("reg_read_string", 2).Builtin("debugout", 1).Pop();
+  const std::string c =
+      "  push_i 42\n  push_s \"Score\"\n  bcall reg_write_int 2\n  pop\n"
+      "  push_s \"ソ表\"\n  push_s \"Name\"\n  bcall reg_write_string 2\n  pop\n"
+      "  push_s \"SCORE\"\n  bcall reg_read_int 1\n  bcall debugout 1\n  pop\n"
+      "  push_s \"Missing\"\n  bcall reg_read_int 1\n  bcall debugout 1\n  pop\n"
+      "  push_i 7\n  push_s \"Missing\"\n  bcall reg_read_int 2\n  bcall debugout 1\n  pop\n"
+      "  push_s \"name\"\n  bcall reg_read_string 1\n  bcall debugout 1\n  pop\n"
+      "  push_s \"fallback\"\n  push_s \"Missing\"\n  bcall reg_read_string 2\n  bcall debugout 1\n  pop\n";
   RunInitialiser(game, c);
-  EXPECT_EQ(fixture::LogLines(game.path), (std::vector<std::string>{"42", "0", "7", "ソ表", "fallback"}));
-  std::string ini = fixture::ReadFile(game / "config/velnor/VELNOR_SYSTEM/VELNOR_RUNTIME.ini");
+  EXPECT_EQ(vtest::LogLines(game.path), (std::vector<std::string>{"42", "0", "7", "ソ表", "fallback"}));
+  std::string ini = vtest::ReadFile(game / "config/velnor/VELNOR_SYSTEM/VELNOR_RUNTIME.ini");
   EXPECT_NE(ini.find("Score=42\nName=ソ表\n"), std::string::npos) << ini;
   ::unsetenv("XDG_CONFIG_HOME");
   host::SetSaveRoot("");

@@ -4,11 +4,11 @@
 
 #include "config/config.h"
 #include "fs/fs.h"
-#include "tests/fs/fixture.h"
+#include "game_fixture.h"
 
 namespace {
 
-using fixture::Sjis;
+using vtest::Sjis;
 
 // Loads text as the environment file of a temporary game folder.
 class EnvTest : public ::testing::Test {
@@ -19,7 +19,7 @@ class EnvTest : public ::testing::Test {
     vfs::ResetFileSystem();
   }
   int Load(const std::string& text) {
-    fixture::WriteFile(dir_ / "velnor.env", text);
+    vtest::WriteFile(dir_ / "velnor.env", text);
     vfs::SetBaseFolder(dir_.path.c_str());
     return cfg::EnvLoad("velnor.env");
   }
@@ -27,7 +27,7 @@ class EnvTest : public ::testing::Test {
     char buf[512];
     return cfg::EnvString(key, buf, n, "(default)");
   }
-  fixture::TempDir dir_;
+  vtest::TempDir dir_;
 };
 
 TEST_F(EnvTest, LinesKeysAndValues) {

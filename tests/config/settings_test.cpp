@@ -7,11 +7,11 @@
 #include "config/config.h"
 #include "config/settings_file.h"
 #include "platform/file.h"
-#include "tests/fs/fixture.h"
+#include "game_fixture.h"
 
 namespace {
 
-using fixture::Sjis;
+using vtest::Sjis;
 
 class SettingsTest : public ::testing::Test {
  protected:
@@ -23,13 +23,13 @@ class SettingsTest : public ::testing::Test {
     plat::SetAtomicWriteFailureForTest(false);
     ::unsetenv("XDG_CONFIG_HOME");
   }
-  std::string File(const std::string& rel) { return fixture::ReadFile(dir_ / ("velnor/" + rel)); }
+  std::string File(const std::string& rel) { return vtest::ReadFile(dir_ / ("velnor/" + rel)); }
   static std::string ReadString(const char* name, const char* def = "(default)", size_t n = 512) {
     char buf[512];
     int r = cfg::RegReadString("Maker", "Game", name, def, buf, n);
     return (r == 0 ? "found:" : "absent:") + std::string(buf);
   }
-  fixture::TempDir dir_;
+  vtest::TempDir dir_;
 };
 
 TEST_F(SettingsTest, ValuesComeBackByteForByte) {
@@ -88,14 +88,14 @@ TEST_F(SettingsTest, LongTextsAndSmallBuffers) {
 TEST_F(SettingsTest, DamagedAndForeignFilesReadAsAbsentValues) {
   cfg::RegWriteInt("Maker", "Game", "Kept", 1);
   const std::string path = dir_ / "velnor/Maker/Game.ini";
-  fixture::WriteFile(path, "; velnor settings\nGood=1\nBad=\\q\nNoEquals\nBadUtf8=\xC3\x28\nAlso=2\n");
+  vtest::WriteFile(path, "; velnor settings\nGood=1\nBad=\\q\nNoEquals\nBadUtf8=\xC3\x28\nAlso=2\n");
   EXPECT_EQ(cfg::RegReadInt("Maker", "Game", "Good", 0), 1);
   EXPECT_EQ(cfg::RegReadInt("Maker", "Game", "Also", 0), 2);
   EXPECT_EQ(cfg::RegReadInt("Maker", "Game", "Bad", 9), 9);
   EXPECT_EQ(cfg::RegReadInt("Maker", "Game", "BadUtf8", 9), 9);
-  fixture::WriteFile(path, "Good=1\n");  // no magic: some other program's file
+  vtest::WriteFile(path, "Good=1\n");  // no magic: some other program's file
   EXPECT_EQ(cfg::RegReadInt("Maker", "Game", "Good", 0), 0);
-  fixture::WriteFile(path, std::string("\0\xFF\xFE", 3));
+  vtest::WriteFile(path, std::string("\0\xFF\xFE", 3));
   EXPECT_EQ(cfg::RegReadInt("Maker", "Game", "Good", 0), 0);
   EXPECT_EQ(cfg::RegWriteInt("Maker", "Game", "Good", 5), 0);  // replaced by a good file
   EXPECT_EQ(cfg::RegReadInt("Maker", "Game", "Good", 0), 5);
@@ -113,12 +113,12 @@ TEST_F(SettingsTest, AFailedWriteLeavesTheOldFile) {
 
 TEST_F(SettingsTest, KeyNamesCannotLeaveTheSettingsFolder) {
   EXPECT_EQ(cfg::RegWriteInt("..", "../../escape", "X", 1), 0);
-  EXPECT_FALSE(fixture::Exists(dir_ / "escape.ini"));
-  EXPECT_TRUE(fixture::Exists(dir_ / "velnor/%2E%2E/%2E%2E%2F%2E%2E%2Fescape.ini"));
+  EXPECT_FALSE(vtest::FileExists(dir_ / "escape.ini"));
+  EXPECT_TRUE(vtest::FileExists(dir_ / "velnor/%2E%2E/%2E%2E%2F%2E%2E%2Fescape.ini"));
   EXPECT_EQ(cfg::RegReadInt("..", "../../escape", "X", 0), 1);
   // A "\" in a name nests the key, as in the registry; an empty level fails.
   EXPECT_EQ(cfg::RegWriteInt("A\\B", "C", "X", 1), 0);
-  EXPECT_TRUE(fixture::Exists(dir_ / "velnor/A/B/C.ini"));
+  EXPECT_TRUE(vtest::FileExists(dir_ / "velnor/A/B/C.ini"));
   EXPECT_EQ(cfg::RegWriteInt("", "C", "X", 1), -1);
 }
 
@@ -128,9 +128,9 @@ TEST_F(SettingsTest, DeletingTheSettingsKey) {
   EXPECT_EQ(cfg::RegDeleteSettings(cfg::kCurrentUser, "Maker", "Game"), 0);
   EXPECT_EQ(cfg::RegReadInt("Maker", "Game", "A", 0), 0);
   EXPECT_EQ(cfg::RegReadInt("Maker", "Sequel", "A", 0), 2);
-  EXPECT_TRUE(fixture::Exists(dir_ / "velnor/Maker"));
+  EXPECT_TRUE(vtest::FileExists(dir_ / "velnor/Maker"));
   EXPECT_EQ(cfg::RegDeleteSettings(cfg::kCurrentUser, "Maker", "Sequel"), 0);
-  EXPECT_FALSE(fixture::Exists(dir_ / "velnor/Maker"));  // nothing left under it
+  EXPECT_FALSE(vtest::FileExists(dir_ / "velnor/Maker"));  // nothing left under it
   EXPECT_EQ(cfg::RegDeleteSettings(cfg::kCurrentUser, "Maker", "Sequel"), -1);
   EXPECT_EQ(cfg::RegDeleteSettings(cfg::kLocalMachine, "Maker", "Game"), -1);
 }

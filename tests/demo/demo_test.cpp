@@ -16,8 +16,6 @@
 #include <vector>
 
 #include "game_fixture.h"
-#include "graphics/codec.h"
-#include "graphics/page.h"
 
 namespace {
 namespace fsys = std::filesystem;
@@ -80,19 +78,17 @@ struct Shot {
 };
 
 bool ReadShot(const std::string& path, Shot* shot) {
-  std::string bytes = vtest::ReadFile(path);
-  gfx::Page *colour = nullptr, *alpha = nullptr;
-  if (!gfx::DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &colour, &alpha)) return false;
-  shot->w = colour->width;
-  shot->h = colour->height;
-  shot->px.resize(static_cast<size_t>(shot->w) * shot->h);
-  for (int y = 0; y < shot->h; ++y) {
-    const uint8_t* row = gfx::Row(colour, y);
-    for (int x = 0; x < shot->w; ++x)
-      shot->px[static_cast<size_t>(y) * shot->w + x] = uint32_t{row[3 * x + 2]} << 16 | uint32_t{row[3 * x + 1]} << 8 | row[3 * x];
+  vtest::Pixels pixels;
+  std::string why;
+  if (!vtest::ReadPng(path, &pixels, &why)) {
+    ADD_FAILURE() << why;
+    return false;
   }
-  gfx::ReleasePage(colour, true);
-  if (alpha) gfx::ReleasePage(alpha, true);
+  shot->w = pixels.width;
+  shot->h = pixels.height;
+  shot->px.resize(pixels.colours.size());
+  for (int y = 0; y < shot->h; ++y)
+    for (int x = 0; x < shot->w; ++x) shot->px[static_cast<size_t>(y) * shot->w + x] = pixels.Rgb(x, y);
   return true;
 }
 
@@ -127,14 +123,8 @@ class DemoTest : public ::testing::Test {
     for (const char* part : {"velnor.env", "data.arc", "voice.arc", "scenario"})
       fsys::copy(fsys::path(DEMO_GAME_DIR) / part, fsys::path(game_.dir) / part,
                  fsys::copy_options::recursive | fsys::copy_options::overwrite_existing);
-    // Settings and the single-instance lock of this test's own.
-    ::setenv("XDG_CONFIG_HOME", (game_.dir + "-config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (game_.dir + "-run").c_str(), 1);
-    fsys::create_directories(game_.dir + "-run");
   }
   void TearDown() override {
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("XDG_RUNTIME_DIR");
     ::unsetenv("VELNOR_SOUND_STREAMS");
   }
 

@@ -2,23 +2,24 @@
 // and verifying.
 #include <gtest/gtest.h>
 
-#include "tests/fs/fixture.h"
+#include "game_fixture.h"
 
 namespace {
 
-using fixture::RunArc;
-using fixture::WriteFile;
+vtest::Run RunArc(const std::vector<std::string>& args) { return vtest::RunTool("velnor-arc", args); }
+
+using vtest::WriteFile;
 
 TEST(ArcTool, PackListExtractVerify) {
   for (const char* format : {"v1", "v2", "v3"}) {
     SCOPED_TRACE(format);
-    fixture::TempDir dir;
+    vtest::TempDir dir;
     WriteFile(dir / "in/bg01.png", "picture");
     WriteFile(dir / "in/voice/日本語.ogg", "sound");
     WriteFile(dir / "in/.hidden", "x");
     WriteFile(dir / "in/tool.exe", "x");
     WriteFile(dir / "in/backup/old.png", "x");
-    fixture::RunResult r = RunArc({"pack", std::string("--format=") + format, dir / "a.arc", dir / "in"});
+    vtest::Run r = RunArc({"pack", std::string("--format=") + format, dir / "a.arc", dir / "in"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     r = RunArc({"verify", dir / "a.arc"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -29,31 +30,31 @@ TEST(ArcTool, PackListExtractVerify) {
       EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     r = RunArc({"extract", dir / "a.arc", "--output=" + dir / "out", "bg01.png", "日本語.ogg"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(fixture::ReadFile(dir / "out/bg01.png"), "picture");
-    EXPECT_EQ(fixture::ReadFile(dir / "out/日本語.ogg"), "sound");
+    EXPECT_EQ(vtest::ReadFile(dir / "out/bg01.png"), "picture");
+    EXPECT_EQ(vtest::ReadFile(dir / "out/日本語.ogg"), "sound");
     r = RunArc({"extract", dir / "a.arc", "--output=" + dir / "out", "none.png"});
     EXPECT_EQ(r.exit_code, 1);
   }
 }
 
 TEST(ArcTool, RefusesTwoFilesWithTheSameHashNamingBoth) {
-  fixture::TempDir dir;
+  vtest::TempDir dir;
   WriteFile(dir / "in/a/x.png", "1");
   WriteFile(dir / "in/b/X.PNG", "2");
-  fixture::RunResult r = RunArc({"pack", dir / "a.arc", dir / "in"});
+  vtest::Run r = RunArc({"pack", dir / "a.arc", dir / "in"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("in/a/x.png"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("in/b/X.PNG"), std::string::npos) << r.err;
-  EXPECT_FALSE(fixture::Exists(dir / "a.arc"));
+  EXPECT_FALSE(vtest::FileExists(dir / "a.arc"));
 }
 
 TEST(ArcTool, VerifyReportsDamage) {
-  fixture::TempDir dir;
+  vtest::TempDir dir;
   WriteFile(dir / "in/a.png", "1");
   ASSERT_EQ(RunArc({"pack", "--format=v2", dir / "a.arc", dir / "in"}).exit_code, 0);
-  std::string bytes = fixture::ReadFile(dir / "a.arc");
+  std::string bytes = vtest::ReadFile(dir / "a.arc");
   WriteFile(dir / "a.arc", bytes + "x");
-  fixture::RunResult r = RunArc({"verify", dir / "a.arc"});
+  vtest::Run r = RunArc({"verify", dir / "a.arc"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
   EXPECT_EQ(RunArc({"--help"}).exit_code, 0);

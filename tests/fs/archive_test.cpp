@@ -23,7 +23,7 @@ void PutU32(std::string* s, size_t at, uint32_t v) {
 }
 
 std::vector<std::pair<std::string, std::string>> Members() {
-  return {{"bg01.png", "first"}, {"BGM.ogg", "second member"}, {fixture::Sjis("表示.txt"), "ソ"}, {"empty.dat", ""}};
+  return {{"bg01.png", "first"}, {"BGM.ogg", "second member"}, {vtest::Sjis("表示.txt"), "ソ"}, {"empty.dat", ""}};
 }
 
 TEST(Archive, EveryFormatReadsBackItsMembers) {
@@ -96,7 +96,7 @@ TEST(Archive, EmptyArchives) {
   std::string why;
   EXPECT_TRUE(Parse(v1, &index, &why)) << why;
   EXPECT_EQ(index.members.size(), 0u);
-  fixture::TempDir dir;
+  vtest::TempDir dir;
   for (int format : {2, 3}) {
     EXPECT_FALSE(vfs::WriteArchive(dir / "e.arc", format, {}, &why));
     std::string bytes = v1;
@@ -106,13 +106,13 @@ TEST(Archive, EmptyArchives) {
 }
 
 TEST(Archive, WriterRefusesNamesWithTheSameHash) {
-  fixture::TempDir dir;
+  vtest::TempDir dir;
   std::string why;
   // Names differing only in single-byte case hash alike.
   EXPECT_FALSE(vfs::WriteArchive(dir / "c.arc", 2, {{"a.png", "1", ""}, {"A.PNG", "2", ""}}, &why));
   EXPECT_NE(why.find("a.png"), std::string::npos);
   EXPECT_NE(why.find("A.PNG"), std::string::npos);
-  EXPECT_FALSE(fixture::Exists(dir / "c.arc"));
+  EXPECT_FALSE(vtest::FileExists(dir / "c.arc"));
 }
 
 }  // namespace

@@ -11,7 +11,14 @@ namespace {
 
 using fixture::ArchiveBytes;
 using fixture::LoggingStart;
-using fixture::WriteFile;
+using vtest::WriteFile;
+
+// velnor --headless --quit-after-ms=5000 [--boxes=...] on the game folder.
+vtest::Run RunGame(const std::string& dir, const std::string& boxes = "") {
+  std::vector<std::string> args;
+  if (!boxes.empty()) args.push_back("--boxes=" + boxes);
+  return vtest::RunVelnor(vtest::Game{dir}, args);
+}
 
 const char kDamaged[] = "box ok error: ファイル[data]が破損しています。再インストールしてください";
 
@@ -26,7 +33,7 @@ struct Game {
   void Archive(const std::string& rel, int format, const std::string& member, const std::string& says) {
     WriteFile(dir / rel, ArchiveBytes(format, {{member, LoggingStart({says})}}));
   }
-  fixture::TempDir dir;
+  vtest::TempDir dir;
 };
 
 TEST(FsEndToEnd, WhichCopyOfTheStartObjectRuns) {
@@ -67,9 +74,9 @@ TEST(FsEndToEnd, WhichCopyOfTheStartObjectRuns) {
     SCOPED_TRACE(c.what);
     Game g;
     c.lay(&g);
-    fixture::RunResult r = fixture::RunVelnor(g.dir.path);
+    vtest::Run r = RunGame(g.dir.path);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(fixture::LogLines(g.dir.path), std::vector<std::string>{c.says}) << r.err;
+    EXPECT_EQ(vtest::LogLines(g.dir.path), std::vector<std::string>{c.says}) << r.err;
   }
 }
 
@@ -91,10 +98,10 @@ TEST(FsEndToEnd, DamagedArchiveEndsTheProgram) {
     std::string arc = ArchiveBytes(c.format, {{"a.png", "data"}});
     c.damage(&arc);
     WriteFile(g.dir / "data.arc", arc);
-    fixture::RunResult r = fixture::RunVelnor(g.dir.path);
+    vtest::Run r = RunGame(g.dir.path);
     EXPECT_EQ(r.exit_code, 255);
     EXPECT_NE(r.err.find(kDamaged), std::string::npos) << r.err;
-    EXPECT_TRUE(fixture::LogLines(g.dir.path).empty());
+    EXPECT_TRUE(vtest::LogLines(g.dir.path).empty());
   }
 }
 
@@ -107,12 +114,12 @@ TEST(FsEndToEnd, DuplicateNamesInALooseFolderAsk) {
     WriteFile(g.dir / "update/b/x.png", "2");
     WriteFile(g.dir / "update/a/same.txt", "1");
     WriteFile(g.dir / "update/b/same.txt", "2");
-    fixture::RunResult r = fixture::RunVelnor(g.dir.path, answer);
+    vtest::Run r = RunGame(g.dir.path, answer);
     EXPECT_NE(r.err.find("box retry_cancel error: ファイル[ x.png ]が["), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("same.txt"), std::string::npos) << r.err;
     bool cancelled = std::string(answer) == "cancel";
     EXPECT_EQ(r.exit_code, cancelled ? 255 : 0);
-    EXPECT_EQ(fixture::LogLines(g.dir.path), cancelled ? std::vector<std::string>{} : std::vector<std::string>{"ran"});
+    EXPECT_EQ(vtest::LogLines(g.dir.path), cancelled ? std::vector<std::string>{} : std::vector<std::string>{"ran"});
   }
 }
 
@@ -136,12 +143,12 @@ TEST(FsEndToEnd, DevelopmentOrReleaseMode) {
     Game g;
     g.Start("start.mjo", "hello");
     c.lay(&g);
-    fixture::RunResult r = fixture::RunVelnor(g.dir.path);
+    vtest::Run r = RunGame(g.dir.path);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err.find("box "), std::string::npos) << r.err;
-    EXPECT_EQ(fixture::Exists(g.dir / "debugout.log"), c.dev);
+    EXPECT_EQ(vtest::FileExists(g.dir / "debugout.log"), c.dev);
     if (c.dev) {
-      EXPECT_EQ(fixture::LogLines(g.dir.path), std::vector<std::string>{"hello"});
+      EXPECT_EQ(vtest::LogLines(g.dir.path), std::vector<std::string>{"hello"});
     }
   }
 }
@@ -151,13 +158,13 @@ TEST(FsEndToEnd, EnvironmentFileInsideAnArchiveOrMissing) {
   std::remove((packed.dir / "velnor.env").c_str());
   WriteFile(packed.dir / "fastdata.arc", ArchiveBytes(3, {{"velnor.env", "TITLEBAR Packed\n"}}));
   packed.Start("start.mjo", "hello");
-  fixture::RunResult r = fixture::RunVelnor(packed.dir.path);
+  vtest::Run r = RunGame(packed.dir.path);
   EXPECT_EQ(r.exit_code, 0) << r.err;
 
   Game missing;
   std::remove((missing.dir / "velnor.env").c_str());
   missing.Start("start.mjo", "hello");
-  r = fixture::RunVelnor(missing.dir.path);
+  r = RunGame(missing.dir.path);
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_NE(r.err.find("box ok error: 起動に必要なファイルが不足しています。"), std::string::npos) << r.err;
 }
@@ -169,10 +176,10 @@ TEST(FsEndToEnd, FastReadFileOnTheSameDriveLeavesOnlyTheSearchFolders) {
     g.Start("start.mjo", "root");
     g.Start("data/start.mjo", "data");
     if (fastread) WriteFile(g.dir / "fastread.inf", "cache ; the disk cache folder\n");
-    fixture::RunResult r = fixture::RunVelnor(g.dir.path);
+    vtest::Run r = RunGame(g.dir.path);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     // The fast-read file's folder is also the save root, where the log goes.
-    EXPECT_EQ(fixture::LogLines(fastread ? g.dir.path + "/cache" : g.dir.path),
+    EXPECT_EQ(vtest::LogLines(fastread ? g.dir.path + "/cache" : g.dir.path),
               std::vector<std::string>{fastread ? "data" : "root"});
   }
 }

@@ -18,8 +18,8 @@
 namespace {
 
 using fixture::ArchiveBytes;
-using fixture::Sjis;
-using fixture::WriteFile;
+using vtest::Sjis;
+using vtest::WriteFile;
 
 // A game folder that is the working folder for the test's duration.
 class SearchTest : public ::testing::Test {
@@ -54,7 +54,7 @@ class SearchTest : public ::testing::Test {
     vfs::RegisterContentFolders();
   }
 
-  fixture::TempDir dir_;
+  vtest::TempDir dir_;
   std::string old_cwd_;
 };
 
@@ -289,7 +289,7 @@ TEST_F(SearchTest, DiskCacheCopiesArchivesFromASlowDrive) {
     return ::testing::internal::GetCapturedStderr();
   };
   EXPECT_NE(cache().find("[data]が新規に作成されました。キャッシュします"), std::string::npos);
-  EXPECT_EQ(fixture::ReadFile(copy), fixture::ReadFile(dir_ / "data.arc"));
+  EXPECT_EQ(vtest::ReadFile(copy), vtest::ReadFile(dir_ / "data.arc"));
   EXPECT_EQ(cache(), "");  // up to date
   Archive("data.arc", 3, {{"m.png", "updated"}});
   struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 10, 0}};
@@ -301,7 +301,7 @@ TEST_F(SearchTest, DiskCacheCopiesArchivesFromASlowDrive) {
   EXPECT_EQ(Read("m.png"), "updated");
   // The original gone: the copy is removed after the retries.
   EXPECT_NE(cache().find("[data]のオリジナルファイルが開けません。キャッシュを消去します"), std::string::npos);
-  EXPECT_FALSE(fixture::Exists(copy));
+  EXPECT_FALSE(vtest::FileExists(copy));
 }
 
 TEST_F(SearchTest, LookupsFromOtherThreadsWhileFoldersChange) {

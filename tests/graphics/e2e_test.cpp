@@ -1,18 +1,15 @@
-// End-to-end: small games made at test time (listing assembled by velnor-asm,
-// images converted by velnor-image), run headless by the real velnor binary,
+// End-to-end: small games made at test time (listing assembled by the
+// assembler library, images converted by velnor-image), run headless by the real velnor binary,
 // judged by the screenshot of the composed screen page and the boxes echoed
 // on standard error.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "game_fixture.h"
 #include "graphics/codec.h"
 #include "test_util.h"
 
@@ -40,70 +37,51 @@ std::string Call(const std::string& name, const std::vector<std::string>& args, 
   return out.str();
 }
 
-struct Outcome {
-  int exit_code = -1;
-  std::string stderr_text;
-  gfx::Page* screen = nullptr;
-  ~Outcome() { gfx::ReleasePage(screen, true); }
-};
-
 class Game {
  public:
-  explicit Game(int w = 64, int h = 48) {
-    // Development mode: a loose "update" folder that indexes a file.
-    ::mkdir((dir_.path + "/update").c_str(), 0755);
-    std::ofstream(dir_.path + "/update/readme.txt") << "development mode\n";
-    std::ofstream(dir_.path + "/velnor.env") << "CLIENT_WIDTH " << w << "\nCLIENT_HEIGHT " << h << "\n";
-  }
-  const std::string& path() const { return dir_.path; }
+  explicit Game(int w = 64, int h = 48)
+      : game_(vtest::MakeGame("gfx", "CLIENT_WIDTH " + std::to_string(w) + "\nCLIENT_HEIGHT " + std::to_string(h) + "\n")) {}
+  const std::string& path() const { return game_.dir; }
 
   // The start object: init runs in "$init@GLOBAL", main after it; main
   // waits for two composed frames and ends the program.
   bool Script(const std::string& init, const std::string& main) {
-    std::ofstream(dir_.path + "/start.lst") << ".entry main\n.function \"$init@GLOBAL\" init\ninit:\n"
-                                            << init << "  push_i 0\n  ret\nmain:\n"
-                                            << main << Call("wait_frame", {"0"}) << Call("wait_frame", {"0"})
-                                            << "  bcall system_end 0\n  pop\n  ret\n";
-    return Tool(std::string(VELNOR_ASM) + " " + dir_.path + "/start.lst -o " + dir_.path + "/start.mjo");
+    std::string object = vtest::AssembleObject(".entry main\n.function \"$init@GLOBAL\" init\ninit:\n" + init +
+                                               "  push_i 0\n  ret\nmain:\n" + main + Call("wait_frame", {"0"}) +
+                                               Call("wait_frame", {"0"}) + "  bcall system_end 0\n  pop\n  ret\n");
+    vtest::WriteFile(game_, "start.mjo", object);
+    return !object.empty();
   }
-  bool Image(const std::string& args) { return Tool(std::string(VELNOR_IMAGE) + " " + args); }
+  bool Image(const std::vector<std::string>& args) {
+    vtest::Run r = vtest::RunTool("velnor-image", args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.exit_code == 0;
+  }
   void Png(const std::string& name, const gfx::Page* p) {
-    gfxtest::WriteBytes(dir_.path + "/" + name, gfx::EncodePngPage(p));
+    gfxtest::WriteBytes(game_.dir + "/" + name, gfx::EncodePngPage(p));
   }
 
-  void Play(Outcome* r, const std::string& boxes = "") {
-    const std::string shot = dir_.path + "/shot.png", err = dir_.path + "/stderr.txt";
-    // Each game its own settings store and instance lock (games run in parallel share the caption).
-    std::string cmd = "XDG_CONFIG_HOME=" + dir_.path + "/.config XDG_RUNTIME_DIR=" + dir_.path + "/.run " +
-                      "sh -c 'mkdir -p \"$XDG_RUNTIME_DIR\" && exec \"$0\" \"$@\"' " + std::string(VELNOR_BIN) +
-                      " --headless --quit-after-ms=5000 --screenshot=" + shot +
-                      (boxes.empty() ? "" : " --boxes=" + boxes) + " " + dir_.path + " 2>" + err;
-    int st = std::system(cmd.c_str());
-    r->exit_code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::vector<uint8_t> e = gfxtest::ReadBytes(err);
-    r->stderr_text.assign(e.begin(), e.end());
+  // Runs the game with a screenshot; a run that writes none fails the test.
+  vtest::Run Play(const std::string& boxes = "") {
+    vtest::Launch launch;
+    launch.screenshot = true;
+    if (!boxes.empty()) launch.args.push_back("--boxes=" + boxes);
+    vtest::Run r = vtest::Play(game_, launch);
     // A sanitizer build of the runtime reports memory and undefined-behaviour
     // faults on standard error.
     for (const char* fault : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
-      EXPECT_EQ(r->stderr_text.find(fault), std::string::npos) << r->stderr_text;
-    std::vector<uint8_t> png = gfxtest::ReadBytes(shot);
-    gfx::Page* alpha = nullptr;
-    if (!png.empty()) gfx::DecodePng(png.data(), png.size(), &r->screen, &alpha);
-    gfx::ReleasePage(alpha, true);
+      EXPECT_EQ(r.err.find(fault), std::string::npos) << r.err;
+    return r;
   }
 
  private:
-  bool Tool(const std::string& cmd) {
-    int st = std::system((cmd + " >/dev/null").c_str());
-    return WIFEXITED(st) && WEXITSTATUS(st) == 0;
-  }
-  gfxtest::ScratchDir dir_;
+  vtest::Game game_;
 };
 
-#define PLAY_OR_SKIP(game, run, ...)                                                              \
-  game.Play(&run, ##__VA_ARGS__);                                                                 \
-  if (!run.screen) GTEST_SKIP() << "velnor wrote no screenshot (graphics not wired into start-up " \
-                                   "in this build)\n" << run.stderr_text
+// Plays the game; a test without its screenshot stops there, failed.
+#define PLAY(game, run)      \
+  vtest::Run run = game.Play(); \
+  ASSERT_FALSE(run.screen.empty()) << "velnor wrote no screenshot\n" << run.err
 
 TEST(EndToEnd, SpritesComposeOntoTheScreen) {
   Game g;
@@ -129,8 +107,7 @@ TEST(EndToEnd, SpritesComposeOntoTheScreen) {
   // A constant-blended fill straight into the background page.
   main += Call("grp_extboxfill", {"@bg", "40", "0", "8", "8", "0x0000FF", "64"});
   ASSERT_TRUE(g.Script("", main));
-  Outcome r;
-  PLAY_OR_SKIP(g, r);
+  PLAY(g, r);
   EXPECT_EQ(r.exit_code, 0);
   struct Case {
     int x, y;
@@ -145,7 +122,7 @@ TEST(EndToEnd, SpritesComposeOntoTheScreen) {
       {18, 18, 0x602020}, // additive over the background alone
       {40, 0, 0x1000BF},  // fill at t 64: (192 colour + 65 old) >> 8
   };
-  for (const Case& c : cases) EXPECT_EQ(At(r.screen, c.x, c.y), c.colour) << c.x << "," << c.y;
+  for (const Case& c : cases) EXPECT_EQ(r.screen.At(c.x, c.y), c.colour) << c.x << "," << c.y;
 }
 
 TEST(EndToEnd, ImagesLoadThroughTheirNamesAndCache) {
@@ -161,9 +138,9 @@ TEST(EndToEnd, ImagesLoadThroughTheirNamesAndCache) {
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) std::memset(gfx::Row(mask, y) + x * 3, x < 8 ? 0 : 255, 3);
   g.Png("mask.png", mask);
-  ASSERT_TRUE(g.Image("to-rct " + g.path() + "/chara_src.png -o " + g.path() + "/chara.rct"));
-  ASSERT_TRUE(g.Image("to-rc8 " + g.path() + "/mask.png --grey -o " + g.path() + "/chara_.rc8"));
-  ASSERT_TRUE(g.Image("to-rct " + g.path() + "/chara_src.png --key secret -o " + g.path() + "/enc.rct"));
+  ASSERT_TRUE(g.Image({"to-rct", g.path() + "/chara_src.png", "-o", g.path() + "/chara.rct"}));
+  ASSERT_TRUE(g.Image({"to-rc8", g.path() + "/mask.png", "--grey", "-o", g.path() + "/chara_.rc8"}));
+  ASSERT_TRUE(g.Image({"to-rct", g.path() + "/chara_src.png", "--key", "secret", "-o", g.path() + "/enc.rct"}));
   std::string main;
   main += Call("sprite_create_file", {"\"bg\""}, "@sbg");
   main += Call("sprite_move", {"@sbg", "0", "0"});
@@ -180,18 +157,17 @@ TEST(EndToEnd, ImagesLoadThroughTheirNamesAndCache) {
   main += Call("sprite_create", {"@bar"}, "@sbar");
   main += Call("sprite_move", {"@sbar", "0", "46"});
   ASSERT_TRUE(g.Script("", main));
-  Outcome r;
-  PLAY_OR_SKIP(g, r);
+  PLAY(g, r);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) {
       uint32_t want = x < 8 ? At(chara, x, y) : At(bg, 20 + x, 10 + y);
-      ASSERT_EQ(At(r.screen, 20 + x, 10 + y), want) << x << "," << y;
+      ASSERT_EQ(r.screen.At(20 + x, 10 + y), want) << x << "," << y;
       if (40 + x < 64 && 30 + y < 46) {
-        ASSERT_EQ(At(r.screen, 40 + x, 30 + y), At(chara, x, y));
+        ASSERT_EQ(r.screen.At(40 + x, 30 + y), At(chara, x, y));
       }
     }
-  EXPECT_EQ(At(r.screen, 15, 47), 0xFFFFFFu);
-  EXPECT_EQ(At(r.screen, 16, 47), 0u);
+  EXPECT_EQ(r.screen.At(15, 47), 0xFFFFFFu);
+  EXPECT_EQ(r.screen.At(16, 47), 0u);
   gfx::ReleasePage(bg, true);
   gfx::ReleasePage(chara, true);
   gfx::ReleasePage(mask, true);
@@ -201,8 +177,7 @@ TEST(EndToEnd, MissingFilesAndBadHandlesAreReported) {
   Game g;
   gfx::Page* p = gfxtest::TestImage24(8, 8, 1);
   g.Png("b.png", p);
-  ASSERT_TRUE(g.Image("to-rct " + g.path() + "/b.png --diff " + g.path() + "/b.png --base-name nobase -o " + g.path() +
-                      "/d.rct"));
+  ASSERT_TRUE(g.Image({"to-rct", g.path() + "/b.png", "--diff", g.path() + "/b.png", "--base-name", "nobase", "-o", g.path() + "/d.rct"}));
   std::string main;
   main += Call("page_create_file", {"\"nothing\""}, "@n");
   main += Call("page_len_x", {"@n"}, "@nx");
@@ -212,14 +187,13 @@ TEST(EndToEnd, MissingFilesAndBadHandlesAreReported) {
   main += Call("sprite_create", {"@d"}, "@sd");
   main += Call("sprite_move", {"@sd", "0", "0"});
   ASSERT_TRUE(g.Script("", main));
-  Outcome r;
-  PLAY_OR_SKIP(g, r);
+  PLAY(g, r);
   const char* expected[] = {"page_create_file : ファイル[nothing]が存在しません",
                             "sprite_move : スプライトが存在しません", "grp_copy : 転送先ページが存在しません",
                             "差分元画像[nobase]が存在しません"};
-  for (const char* e : expected) EXPECT_NE(r.stderr_text.find(e), std::string::npos) << e << "\n" << r.stderr_text;
+  for (const char* e : expected) EXPECT_NE(r.err.find(e), std::string::npos) << e << "\n" << r.err;
   // Every pixel equal to the base became pure red and stays so.
-  EXPECT_EQ(At(r.screen, 3, 3), 0x0000FFu);
+  EXPECT_EQ(r.screen.At(3, 3), 0x0000FFu);
   gfx::ReleasePage(p, true);
 }
 
@@ -233,10 +207,9 @@ TEST(EndToEnd, WhatTheInitialiserMadeSurvivesRelease) {
   main += Call("sprite_create", {"#bg"}, "@s");
   main += Call("sprite_move", {"@s", "0", "0"});
   ASSERT_TRUE(g.Script(init, main));
-  Outcome r;
-  PLAY_OR_SKIP(g, r);
-  EXPECT_EQ(At(r.screen, 5, 5), 0x00FF00u);
-  EXPECT_EQ(r.stderr_text.find("page_release"), std::string::npos) << r.stderr_text;
+  PLAY(g, r);
+  EXPECT_EQ(r.screen.At(5, 5), 0x00FF00u);
+  EXPECT_EQ(r.err.find("page_release"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "runtime/builtin.h"
-#include "tests/host/game_fixture.h"
+#include "game_fixture.h"
 
-namespace velnor_test {
 namespace {
 
 const char kInit[] =
@@ -26,20 +26,19 @@ std::string Program(const std::string& main_body, const std::string& functions =
 
 std::string Log(const char* text) { return "  push_s \"" + std::string(text) + "\"\n  bcallp debugout 1\n"; }
 
-// The log lines without their time stamps.
-std::vector<std::string> Lines(const std::string& log) {
+// The game's log lines, without the empty ones.
+std::vector<std::string> Lines(const vtest::Game& g) {
   std::vector<std::string> out;
-  size_t at = 0;
-  while (at < log.size()) {
-    size_t end = log.find('\n', at);
-    std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? log.size() : end + 1;
-    size_t space = line.find(' ');
-    line = space == std::string::npos ? line : line.substr(space + 1);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
+  for (const std::string& line : vtest::LogLines(g.dir))
     if (!line.empty()) out.push_back(line);
-  }
   return out;
+}
+
+// Assembles the listing into the game's START.MJO (or the given object).
+bool Script(const vtest::Game& g, const std::string& listing, const std::string& object = "START.MJO") {
+  std::string bytes = vtest::AssembleObject(listing);
+  vtest::WriteFile(g, object, bytes);
+  return !bytes.empty();
 }
 
 TEST(Input, ClickEndsWaitButtonWithTheDecideBit) {
@@ -58,63 +57,63 @@ TEST(Input, ClickEndsWaitButtonWithTheDecideBit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GameFolder g(std::string("wait_button_") + c.name);
-    g.Env("TITLEBAR wait_button\n");
-    ASSERT_TRUE(g.Script(Program("  bcall wait_button 0\n  bcallp debugout 1\n  bcallp system_end 0\n  ret\n")));
-    g.WriteFile("input.txt", c.input);
-    RunResult r = g.Run({"--headless", "--quit-after-ms=10000", "--input=" + g.path() + "/input.txt"});
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(Lines(g.Log()), std::vector<std::string>{c.expected});
+    vtest::Game g = vtest::MakeGame(std::string("wait_button_") + c.name);
+    vtest::WriteFile(g, "velnor.env", "TITLEBAR wait_button\n");
+    ASSERT_TRUE(Script(g, Program("  bcall wait_button 0\n  bcallp debugout 1\n  bcallp system_end 0\n  ret\n")));
+    vtest::WriteFile(g, "input.txt", c.input);
+    vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 10000);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(Lines(g), std::vector<std::string>{c.expected});
   }
 }
 
 TEST(Input, ClickOutsideTheGameAreaDoesNotDecide) {
-  GameFolder g("outside_click");
-  g.Env("TITLEBAR outside\nCLIENT_WIDTH 320\nCLIENT_HEIGHT 200\n");
-  ASSERT_TRUE(g.Script(Program("  bcall wait_button 0\n  bcallp debugout 1\n  bcallp system_end 0\n  ret\n")));
+  vtest::Game g = vtest::MakeGame("outside_click");
+  vtest::WriteFile(g, "velnor.env", "TITLEBAR outside\nCLIENT_WIDTH 320\nCLIENT_HEIGHT 200\n");
+  ASSERT_TRUE(Script(g, Program("  bcall wait_button 0\n  bcallp debugout 1\n  bcallp system_end 0\n  ret\n")));
   // The first click lands on the status strip below the image, the second
   // inside: only the second decides, and the run ends with it.
-  g.WriteFile("input.txt",
+  vtest::WriteFile(g, "input.txt",
               "50 mouse_move 100 210\n60 button_down left\n70 button_up left\n"
               "300 mouse_move 100 100\n310 button_down left\n320 button_up left\n");
-  RunResult r = g.Run({"--headless", "--quit-after-ms=10000", "--input=" + g.path() + "/input.txt"});
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(Lines(g.Log()), std::vector<std::string>{"1"});
+  vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 10000);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Lines(g), std::vector<std::string>{"1"});
 }
 
 TEST(Input, DecideTargetJumpsOnAClick) {
-  GameFolder g("decide_target");
-  g.Env("TITLEBAR target\n");
-  ASSERT_TRUE(g.Script(Program("  on_decide clicked\n" + Log("waiting") +
+  vtest::Game g = vtest::MakeGame("decide_target");
+  vtest::WriteFile(g, "velnor.env", "TITLEBAR target\n");
+  ASSERT_TRUE(Script(g, Program("  on_decide clicked\n" + Log("waiting") +
                                "  push_i 60000\n  bcallp wait 1\n" + Log("timed out") +
                                "  bcallp system_end 0\n"
                                "clicked:\n" + Log("clicked") + "  bcallp system_end 0\n  ret\n")));
-  g.WriteFile("input.txt", "100 mouse_move 5 5\n120 button_down left\n140 button_up left\n");
-  RunResult r = g.Run({"--headless", "--quit-after-ms=20000", "--input=" + g.path() + "/input.txt"});
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(Lines(g.Log()), (std::vector<std::string>{"waiting", "clicked"}));
+  vtest::WriteFile(g, "input.txt", "100 mouse_move 5 5\n120 button_down left\n140 button_up left\n");
+  vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 20000);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Lines(g), (std::vector<std::string>{"waiting", "clicked"}));
 }
 
 TEST(Input, CtrlHeldSkipsWaits) {
-  GameFolder g("ctrl_skip");
-  g.Env("TITLEBAR ctrl\n");
+  vtest::Game g = vtest::MakeGame("ctrl_skip");
+  vtest::WriteFile(g, "velnor.env", "TITLEBAR ctrl\n");
   // A wait of a minute ends at once while Ctrl forces skipping.
-  ASSERT_TRUE(g.Script(Program(Log("waiting") + "  push_i 60000\n  bcallp wait 1\n" + Log("skipped") +
+  ASSERT_TRUE(Script(g, Program(Log("waiting") + "  push_i 60000\n  bcallp wait 1\n" + Log("skipped") +
                                "  bcallp system_end 0\n  ret\n")));
-  g.WriteFile("input.txt", "100 key_down 17\n");
-  RunResult r = g.Run({"--headless", "--quit-after-ms=20000", "--input=" + g.path() + "/input.txt"});
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(Lines(g.Log()), (std::vector<std::string>{"waiting", "skipped"}));
+  vtest::WriteFile(g, "input.txt", "100 key_down 17\n");
+  vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 20000);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Lines(g), (std::vector<std::string>{"waiting", "skipped"}));
 }
 
 // Whether this build has a handler for the named builtin.
 TEST(Input, ShiftSelectsReadSkipAndReleaseRestoresAuto) {
-  GameFolder g("shift_skip");
-  g.Env("TITLEBAR shift\n");
+  vtest::Game g = vtest::MakeGame("shift_skip");
+  vtest::WriteFile(g, "velnor.env", "TITLEBAR shift\n");
   // Flags: 1 forced, 2 read, 4 auto. Every line counts as read, auto play is
   // on; Shift down selects read skip (which ends the long wait), Shift up
   // returns to auto play.
-  ASSERT_TRUE(g.Script(Program("  push_s \"START.MJO\"\n  bcallp readmark_always_read 1\n  line 1\n"
+  ASSERT_TRUE(Script(g, Program("  push_s \"START.MJO\"\n  bcallp readmark_always_read 1\n  line 1\n"
                                "  bcallp skip_mode_3 0\n"
                                "  bcall skip_flags_get 0\n  bcallp debugout 1\n"
                                "  push_i 60000\n  bcallp wait 1\n"
@@ -122,34 +121,34 @@ TEST(Input, ShiftSelectsReadSkipAndReleaseRestoresAuto) {
                                "  bcallp wait_button_release 0\n"
                                "  bcall skip_flags_get 0\n  bcallp debugout 1\n"
                                "  bcallp system_end 0\n  ret\n")));
-  g.WriteFile("input.txt", "100 key_down 16\n400 key_up 16\n");
-  RunResult r = g.Run({"--headless", "--quit-after-ms=20000", "--input=" + g.path() + "/input.txt"});
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(Lines(g.Log()), (std::vector<std::string>{"4", "2", "4"}));
+  vtest::WriteFile(g, "input.txt", "100 key_down 16\n400 key_up 16\n");
+  vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 20000);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Lines(g), (std::vector<std::string>{"4", "2", "4"}));
 }
 
 TEST(Input, HotAreaCallbacksFireInOrder) {
-  GameFolder g("hot_areas");
-  g.Env("TITLEBAR hot\n");
+  vtest::Game g = vtest::MakeGame("hot_areas");
+  vtest::WriteFile(g, "velnor.env", "TITLEBAR hot\n");
   std::string functions =
       "enter:\n" + Log("enter") + "  push_i 0\n  ret\n"
       "click:\n" + Log("click") + "  push_i 0\n  ret\n"
       "leave:\n" + Log("leave") + "  bcallp system_end 0\n  push_i 0\n  ret\n";
   std::string fn = ".function \"area_enter\" enter\n.function \"area_leave\" leave\n.function \"area_click\" click\n";
-  std::string main_body = "  push_i 0\n" + std::string("  push_i ") + FunctionValue("area_click") + "\n  push_i " +
-                          FunctionValue("area_leave") + "\n  push_i " + FunctionValue("area_enter") +
+  std::string main_body = "  push_i 0\n" + std::string("  push_i ") + vtest::FunctionValue("area_click") + "\n  push_i " +
+                          vtest::FunctionValue("area_leave") + "\n  push_i " + vtest::FunctionValue("area_enter") +
                           "\n  push_i 50\n  push_i 80\n  push_i 100\n  push_i 100\n  push_i 7\n"
                           "  bcallp hotarea_add 9\n"
                           "loop:\n  bcallp hotarea_poll 0\n  jmp loop\n  ret\n";
   // hotarea_add(id 7, x 100, y 100, w 80, h 50, enter, leave, click, key 0):
   // arguments are pushed last first.
-  ASSERT_TRUE(g.Script(".entry main\n" + fn + kInit + functions + "main:\n" + main_body));
-  g.WriteFile("input.txt",
+  ASSERT_TRUE(Script(g, ".entry main\n" + fn + kInit + functions + "main:\n" + main_body));
+  vtest::WriteFile(g, "input.txt",
               "100 mouse_move 20 20\n200 mouse_move 120 120\n400 button_down left\n420 button_up left\n"
               "600 mouse_move 300 300\n");
-  RunResult r = g.Run({"--headless", "--quit-after-ms=20000", "--input=" + g.path() + "/input.txt"});
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(Lines(g.Log()), (std::vector<std::string>{"enter", "click", "leave"}));
+  vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 20000);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Lines(g), (std::vector<std::string>{"enter", "click", "leave"}));
 }
 
 // hotarea_add(id, x, y, w, h, enter, leave, click, key) with callbacks that
@@ -157,7 +156,7 @@ TEST(Input, HotAreaCallbacksFireInOrder) {
 std::string AddArea(int id, int x, int y, int key) {
   std::string n = std::to_string(id);
   std::string out = "  push_i " + std::to_string(key) + "\n";
-  for (const char* what : {"click", "leave", "enter"}) out += "  push_i " + FunctionValue((what + n).c_str()) + "\n";
+  for (const char* what : {"click", "leave", "enter"}) out += "  push_i " + vtest::FunctionValue((what + n).c_str()) + "\n";
   for (int v : {40, 80, y, x, id}) out += "  push_i " + std::to_string(v) + "\n";
   return out + "  bcallp hotarea_add 9\n";
 }
@@ -174,19 +173,19 @@ std::string AreaCallbacks(int id, bool end_on_click) {
 }
 
 TEST(Input, KeyboardMovesBetweenHotAreas) {
-  GameFolder g("hot_area_keys");
-  g.Env("TITLEBAR keys\n");
+  vtest::Game g = vtest::MakeGame("hot_area_keys");
+  vtest::WriteFile(g, "velnor.env", "TITLEBAR keys\n");
   // Two areas side by side, reachable by keyboard. Without a mouse, the
   // first keyed area takes the focus; Right moves to the other; Enter
   // clicks the focused one.
   std::string main_body = AddArea(1, 100, 100, 0x31) + AddArea(2, 300, 100, 0x32) +
                           "loop:\n  bcallp hotarea_poll 0\n  jmp loop\n  ret\n";
-  ASSERT_TRUE(g.Script(".entry main\n" + std::string(kInit) + AreaCallbacks(1, false) + AreaCallbacks(2, true) +
+  ASSERT_TRUE(Script(g, ".entry main\n" + std::string(kInit) + AreaCallbacks(1, false) + AreaCallbacks(2, true) +
                        "main:\n" + main_body));
-  g.WriteFile("input.txt", "300 key_down 39\n320 key_up 39\n600 key_down 13\n620 key_up 13\n");
-  RunResult r = g.Run({"--headless", "--quit-after-ms=20000", "--input=" + g.path() + "/input.txt"});
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(Lines(g.Log()), (std::vector<std::string>{"enter1", "leave1", "enter2", "click2"}));
+  vtest::WriteFile(g, "input.txt", "300 key_down 39\n320 key_up 39\n600 key_down 13\n620 key_up 13\n");
+  vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 20000);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Lines(g), (std::vector<std::string>{"enter1", "leave1", "enter2", "click2"}));
 }
 
 TEST(Input, MouseCallbacksSeePressesDragsAndDoubleClicks) {
@@ -202,7 +201,7 @@ TEST(Input, MouseCallbacksSeePressesDragsAndDoubleClicks) {
     }
     std::string label = std::string("m_") + names[k];
     functions += ".function \"" + label + "\" " + label + "\n" + label + ":\n" + Log(names[k]) + "  push_i 0\n  ret\n";
-    push += "  push_i " + FunctionValue(label.c_str()) + "\n";
+    push += "  push_i " + vtest::FunctionValue(label.c_str()) + "\n";
   }
   std::string main_body = "  bcallp mouse_events_on 0\n" + push + "  bcallp mouse_left_events 7\n"
                           "loop:\n  bcallp mouse_events 0\n  jmp loop\n  ret\n";
@@ -220,25 +219,25 @@ TEST(Input, MouseCallbacksSeePressesDragsAndDoubleClicks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GameFolder g(std::string("mouse_events_") + c.name);
-    g.Env("TITLEBAR mouse\n");
-    ASSERT_TRUE(g.Script(".entry main\n" + std::string(kInit) + functions + "main:\n" + main_body));
-    g.WriteFile("input.txt", c.input);
-    RunResult r = g.Run({"--headless", "--quit-after-ms=1500", "--input=" + g.path() + "/input.txt"});
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(Lines(g.Log()), c.expected);
+    vtest::Game g = vtest::MakeGame(std::string("mouse_events_") + c.name);
+    vtest::WriteFile(g, "velnor.env", "TITLEBAR mouse\n");
+    ASSERT_TRUE(Script(g, ".entry main\n" + std::string(kInit) + functions + "main:\n" + main_body));
+    vtest::WriteFile(g, "input.txt", c.input);
+    vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 1500);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(Lines(g), c.expected);
   }
 }
 
 TEST(Startup, SecondInstanceWithTheSameCaptionEndsAfterItsBox) {
-  GameFolder g("single_instance");
-  g.Env("TITLEBAR only-one\n");
-  ASSERT_TRUE(g.Script(Program(Log("ready") + "forever:\n  push_i 1000\n  bcallp wait 1\n  jmp forever\n  ret\n")));
-  int first = g.Start({"--headless", "--quit-after-ms=60000"});
+  vtest::Game g = vtest::MakeGame("single_instance");
+  vtest::WriteFile(g, "velnor.env", "TITLEBAR only-one\n");
+  ASSERT_TRUE(Script(g, Program(Log("ready") + "forever:\n  push_i 1000\n  bcallp wait 1\n  jmp forever\n  ret\n")));
+  int first = vtest::StartVelnor(g, {"--headless", "--quit-after-ms=60000"});
   ASSERT_GT(first, 0);
-  ASSERT_TRUE(WaitForLog(g, "ready"));
-  RunResult second = g.Run({"--headless"});
-  EXPECT_EQ(second.code, 0);
+  ASSERT_TRUE(vtest::WaitForLog(g, "ready"));
+  vtest::Run second = vtest::RunVelnor(g, {}, -1);
+  EXPECT_EQ(second.exit_code, 0);
   EXPECT_NE(second.err.find("box ok error: 既に起動中です"), std::string::npos) << second.err;
   // A termination request ends the first one in order.
   ::kill(first, SIGTERM);
@@ -249,8 +248,8 @@ TEST(Startup, SecondInstanceWithTheSameCaptionEndsAfterItsBox) {
 }
 
 TEST(Startup, RunLoopStartsOverAndFollowsTheNextScript) {
-  GameFolder g("run_loop");
-  g.Env("TITLEBAR loop\n");
+  vtest::Game g = vtest::MakeGame("run_loop");
+  vtest::WriteFile(g, "velnor.env", "TITLEBAR loop\n");
   // start counts its runs in an eternal variable (which survives restarts):
   // the first run ends its main thread (the run loop starts over), the
   // second asks for NEXT, whose entry ends the program. Every run starts
@@ -268,11 +267,11 @@ TEST(Startup, RunLoopStartsOverAndFollowsTheNextScript) {
       "  load i eternal " + count + "\n  bcallp debugout 1\n"
       "  load i eternal " + count + "\n  push_i 2\n  eq_i\n  jt second\n  ret\n"
       "second:\n  push_s \"NEXT\"\n  bcallp program_restart 1\n  ret\n";
-  ASSERT_TRUE(g.Script(".entry main\n" + init + main_body));
-  ASSERT_TRUE(g.Script(".entry main\nmain:\n" + Log("next") + "  bcallp system_end 0\n  ret\n", "NEXT.MJO"));
-  RunResult r = g.Run({"--headless", "--quit-after-ms=10000"});
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(Lines(g.Log()), (std::vector<std::string>{"7", "0", "1", "7", "0", "2", "next"}));
+  ASSERT_TRUE(Script(g, ".entry main\n" + init + main_body));
+  ASSERT_TRUE(Script(g, ".entry main\nmain:\n" + Log("next") + "  bcallp system_end 0\n  ret\n", "NEXT.MJO"));
+  vtest::Run r = vtest::RunVelnor(g, {}, 10000);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Lines(g), (std::vector<std::string>{"7", "0", "1", "7", "0", "2", "next"}));
 }
 
 TEST(Startup, EveryWayToEndTakesTheScreenshotFirst) {
@@ -291,17 +290,18 @@ TEST(Startup, EveryWayToEndTakesTheScreenshotFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GameFolder g(std::string("ending_") + c.name);
-    g.Env("TITLEBAR ending\n");
-    ASSERT_TRUE(g.Script(Program(c.body)));
-    std::vector<std::string> options = c.options;
-    options.push_back("--headless");
-    options.push_back("--screenshot=" + g.path() + "/shot.png");
-    RunResult r = g.Run(options);
-    EXPECT_EQ(r.code, c.code) << r.err;
+    vtest::Game g = vtest::MakeGame(std::string("ending_") + c.name);
+    vtest::WriteFile(g, "velnor.env", "TITLEBAR ending\n");
+    ASSERT_TRUE(Script(g, Program(c.body)));
+    vtest::Launch launch;
+    launch.quit_after_ms = -1;  // each case gives its own
+    launch.args = c.options;
+    launch.args.push_back("--screenshot=" + g.dir + "/shot.png");
+    vtest::Run r = vtest::Play(g, launch);
+    EXPECT_EQ(r.exit_code, c.code) << r.err;
     // With composition in the build the file is written; without, the
     // attempt is reported. Either way exactly one attempt is made.
-    bool written = access((g.path() + "/shot.png").c_str(), F_OK) == 0;
+    bool written = access((g.dir + "/shot.png").c_str(), F_OK) == 0;
     size_t reported = r.err.find("no screen to write to");
     EXPECT_TRUE(written || reported != std::string::npos) << r.err;
     if (reported != std::string::npos) {
@@ -311,20 +311,20 @@ TEST(Startup, EveryWayToEndTakesTheScreenshotFirst) {
 }
 
 TEST(Startup, MissingEnvironmentFileIsFatal) {
-  GameFolder g("no_env");
-  RunResult r = g.Run({"--headless"});
-  EXPECT_EQ(r.code, 255);
+  vtest::Game g = vtest::MakeGame("no_env");
+  std::remove((g.dir + "/velnor.env").c_str());
+  vtest::Run r = vtest::RunVelnor(g, {}, -1);
+  EXPECT_EQ(r.exit_code, 255);
   EXPECT_NE(r.err.find("box ok error: 起動に必要なファイルが不足しています。"), std::string::npos) << r.err;
 }
 
 TEST(Startup, MissingInitialiserIsReportedAndTheProgramEnds) {
-  GameFolder g("no_init");
-  g.Env("TITLEBAR noinit\n");
-  ASSERT_TRUE(g.Script(".entry main\nmain:\n  ret\n"));
-  RunResult r = g.Run({"--headless", "--quit-after-ms=10000"});
-  EXPECT_EQ(r.code, 0);
+  vtest::Game g = vtest::MakeGame("no_init");
+  vtest::WriteFile(g, "velnor.env", "TITLEBAR noinit\n");
+  ASSERT_TRUE(Script(g, ".entry main\nmain:\n  ret\n"));
+  vtest::Run r = vtest::RunVelnor(g, {}, 10000);
+  EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.err.find("[start.msj]に $init@GLOBAL 関数がありません"), std::string::npos) << r.err;
 }
 
 }  // namespace
-}  // namespace velnor_test

@@ -2,8 +2,8 @@
 // run loop of start-up, and eternal variables, seen names and read marks
 // kept from one run of the program to the next.
 //
-// These need the persistence subsystem wired into start-up; until it is, a
-// run reports its builtins as undefined and the tests are skipped.
+// A run whose binary does not know a builtin the game calls (persistence not
+// wired into start-up) fails with the log that says so.
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"
@@ -18,11 +18,11 @@ init:
   ret
 )";
 
-// Skips the test when the binary does not know a builtin the game calls.
+// Whether the binary knew every builtin the game called.
 bool Wired(const vtest::Run& r) { return r.log.find("組み込み関数[") == std::string::npos; }
 
-#define SKIP_UNLESS_WIRED(run) \
-  if (!Wired(run)) GTEST_SKIP() << "persistence is not wired into start-up"
+#define ASSERT_WIRED(run) \
+  ASSERT_TRUE(Wired(run)) << "velnor does not know a persistence builtin the game calls:\n" << run.log
 
 TEST(PersistE2E, SaveAndLoadThroughTheRunLoop) {
   vtest::Game g = vtest::MakeGame("e2e_roundtrip");
@@ -79,7 +79,7 @@ resumed:
   ret
 )");
   vtest::Run r = vtest::RunVelnor(g);
-  SKIP_UNLESS_WIRED(r);
+  ASSERT_WIRED(r);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.log, "saved \nresumed chapter kept 7 \nmain 5 \n") << r.err;
   EXPECT_TRUE(vtest::FileExists(g.dir + "/savedata/velnor_0002.sav"));
@@ -107,7 +107,7 @@ main:
   ret
 )");
   vtest::Run first = vtest::RunVelnor(g);
-  SKIP_UNLESS_WIRED(first);
+  ASSERT_WIRED(first);
   vtest::Run second = vtest::RunVelnor(g);
   EXPECT_EQ(first.exit_code, 0) << first.err;
   EXPECT_EQ(second.exit_code, 0) << second.err;

@@ -11,7 +11,7 @@
 
 namespace {
 
-void Compile(const vtest::Game& g, const std::string& source, const std::string& out) {
+void CompileTo(const vtest::Game& g, const std::string& source, const std::string& out) {
   std::string err;
   ASSERT_EQ(vtest::RunProgram({vtest::ToolBinary("velnor-compile"), "-o", out, g.dir + "/" + source}, nullptr, &err), 0)
       << err;
@@ -26,7 +26,7 @@ TEST(DeveloperSupport, ChangedSourceIsRecompiledBeforeLoading) {
   vtest::Game g = vtest::MakeGame("recompile");
   std::filesystem::create_directories(g.dir + "/scenario");
   vtest::WriteFile(g, "start.mjs", "func $init() {}\ndebugout(\"old\");\nsystem_end();\n");
-  Compile(g, "start.mjs", g.dir + "/scenario/start.mjo");
+  CompileTo(g, "start.mjs", g.dir + "/scenario/start.mjo");
   SetTime(g.dir + "/start.mjs", 1000000000);
   SetTime(g.dir + "/scenario/start.mjo", 1000000100);
 
