@@ -1,12 +1,16 @@
 // The image decoders against the public suites: every 8-bit PNG decodes with
 // the pixels and alpha page libpng's own expansion gives, everything else
-// (other depths, corrupt files) fails cleanly; BMP and JPEG likewise.
+// (other depths, corrupt files) fails cleanly; BMP and JPEG likewise. The
+// suites are part of the repository (tests/data): a missing file fails the
+// tests, never skips them.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <csetjmp>
 #include <cstring>
+#include <filesystem>
 #include <set>
+#include <sstream>
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -22,6 +26,23 @@ using gfxtest::ReadBytes;
 const std::string kData = VELNOR_TESTDATA;
 
 bool HaveData() { return !ReadBytes(kData + "/pngsuite/basn2c08.png").empty(); }
+
+// SHA256SUMS names every data file; a partial copy of the suites would let
+// the folder-listing tests pass on fewer files.
+TEST(TestData, EveryListedFileIsPresent) {
+  std::vector<uint8_t> sums = ReadBytes(kData + "/SHA256SUMS");
+  ASSERT_FALSE(sums.empty()) << "no SHA256SUMS in " << kData;
+  std::istringstream lines(std::string(sums.begin(), sums.end()));
+  std::string line;
+  int listed = 0;
+  while (std::getline(lines, line)) {
+    if (line.size() < 67) continue;
+    const std::string rel = line.substr(66);  // 64 hex digits, two blanks
+    EXPECT_TRUE(std::filesystem::is_regular_file(kData + "/" + rel)) << rel;
+    ++listed;
+  }
+  EXPECT_GT(listed, 280);
+}
 
 // The 8-bit files of PngSuite the loader accepts.
 const std::set<std::string> kPngAccepted = {
@@ -73,7 +94,7 @@ bool ReferenceDecode(const std::string& path, Rgba* out) {
 }
 
 TEST(PngSuite, EightBitFilesDecodeLikeLibpngExpandsThem) {
-  if (!HaveData()) GTEST_SKIP() << "no test data at " << kData;
+  ASSERT_TRUE(HaveData()) << "no test data at " << kData;
   for (const std::string& name : kPngAccepted) {
     SCOPED_TRACE(name);
     const std::string path = kData + "/pngsuite/" + name + ".png";
@@ -100,7 +121,7 @@ TEST(PngSuite, EightBitFilesDecodeLikeLibpngExpandsThem) {
 }
 
 TEST(PngSuite, OtherDepthsAndCorruptFilesFailCleanly) {
-  if (!HaveData()) GTEST_SKIP() << "no test data at " << kData;
+  ASSERT_TRUE(HaveData()) << "no test data at " << kData;
   int rejected = 0;
   for (const std::string& file : gfxtest::ListFolder(kData + "/pngsuite", ".png")) {
     const std::string name = file.substr(0, file.size() - 4);
@@ -118,7 +139,7 @@ TEST(PngSuite, OtherDepthsAndCorruptFilesFailCleanly) {
 }
 
 TEST(PngSuite, TransparencyRules) {
-  if (!HaveData()) GTEST_SKIP();
+  ASSERT_TRUE(HaveData()) << "no test data at " << kData;
   // Palette + tRNS with one entry: index 0 fully transparent, the rest opaque.
   // RGB + colour key (white): white pixels 255, others 0.
   for (const char* file : {"tbbn3p08", "tp1n3p08", "tbrn2c08"}) {
@@ -167,7 +188,7 @@ void LoadBmp(const std::string& rel, BmpResult* r) {
 }
 
 TEST(BmpSuite, GoodFilesOfSupportedFormsAgreeWithEachOther) {
-  if (!HaveData()) GTEST_SKIP();
+  ASSERT_TRUE(HaveData()) << "no test data at " << kData;
   BmpResult base24, base32, pal8;
   LoadBmp("g/rgb24.bmp", &base24);
   LoadBmp("g/rgb32.bmp", &base32);
@@ -207,7 +228,7 @@ TEST(BmpSuite, GoodFilesOfSupportedFormsAgreeWithEachOther) {
 }
 
 TEST(BmpSuite, FakeAlphaMakesAnAlphaPage) {
-  if (!HaveData()) GTEST_SKIP();
+  ASSERT_TRUE(HaveData()) << "no test data at " << kData;
   BmpResult r;
   LoadBmp("q/rgb32fakealpha.bmp", &r);
   ASSERT_TRUE(r.ok && r.colour && r.eight);
@@ -220,7 +241,7 @@ TEST(BmpSuite, FakeAlphaMakesAnAlphaPage) {
 }
 
 TEST(BmpSuite, EveryOtherFileFailsOrDecodesWithoutHarm) {
-  if (!HaveData()) GTEST_SKIP();
+  ASSERT_TRUE(HaveData()) << "no test data at " << kData;
   // Unsupported forms give no image; the bad files must never crash or read
   // outside the file (the sanitizer build checks the latter).
   for (const char* folder : {"g", "q", "b"}) {
@@ -286,7 +307,7 @@ gfx::Page* LoadJpeg(const std::string& name) {
 }
 
 TEST(Jpeg, ValidFilesDecodeAndLosslessTranscodesAgree) {
-  if (!HaveData()) GTEST_SKIP();
+  ASSERT_TRUE(HaveData()) << "no test data at " << kData;
   gfx::Page* orig = LoadJpeg("testorig.jpg");
   ASSERT_NE(orig, nullptr);
   EXPECT_EQ(orig->width, 227);
@@ -336,7 +357,7 @@ TEST(Jpeg, ValidFilesDecodeAndLosslessTranscodesAgree) {
 }
 
 TEST(Jpeg, BadFilesFailWithoutEndingTheProcess) {
-  if (!HaveData()) GTEST_SKIP();
+  ASSERT_TRUE(HaveData()) << "no test data at " << kData;
   for (const char* bad : {"monkey12.jpg", "testhdrcut.jpg", "notjpeg.jpg", "empty.jpg"}) {
     EXPECT_EQ(LoadJpeg(bad), nullptr) << bad;
   }
