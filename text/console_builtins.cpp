@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/run_mode.h"
 #include "config/config.h"
 #include "graphics/page.h"
 #include "platform/cp932.h"
@@ -41,7 +42,7 @@ namespace {
 
 void TextAppend(const char* bytes, int n) {
   std::string text(bytes, strnlen(bytes, static_cast<size_t>(n)));
-  if (rt::IsDevMode()) {
+  if (base::IsDevMode()) {
     Console& c = TheConsole();
     if (c.text_log.size() < kMaxTextLog) c.text_log.append(text, 0, kMaxTextLog - c.text_log.size());
   }

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "base/hash.h"
+#include "base/run_mode.h"
+#include "base/save_root.h"
 #include "config/config.h"
 #include "fs/fs.h"
-#include "host/save_root.h"
 #include "platform/box.h"
 #include "runtime/builtin.h"
-#include "runtime/error.h"
-#include "runtime/hash.h"
 #include "runtime/object.h"
 #include "runtime/vm.h"
 #include "tests/fs/fixture.h"
@@ -24,14 +24,14 @@ void RunInitialiser(const fixture::TempDir& game, const Code& code) {
   init.PushInt(0).Ret();
   rt::ObjectImage image;
   image.code = init.bytes;
-  image.functions.push_back({rt::NameCrc32("$init@GLOBAL"), 0});
+  image.functions.push_back({base::NameCrc32("$init@GLOBAL"), 0});
   std::vector<uint8_t> bytes = rt::WriteObject(image);
   fixture::WriteFile(game / "start.mjo", std::string(bytes.begin(), bytes.end()));
   vfs::SetBaseFolder(game.path.c_str());
   rt::ResetMachine();
   rt::Object* start = rt::ReadScriptObject("start");
   rt::CodeAddr entry;
-  ASSERT_TRUE(rt::LookupFunction(rt::NameCrc32("$init@GLOBAL"), start, &entry));
+  ASSERT_TRUE(rt::LookupFunction(base::NameCrc32("$init@GLOBAL"), start, &entry));
   rt::SetFrameCode(&rt::g_vm.head->frames[0], entry);
   rt::g_vm.initialising = true;
   rt::RunScripts();
@@ -44,10 +44,10 @@ TEST(ConfigBuiltins, ScriptsReadAndWriteTheSettingsKey) {
   plat::SetHeadless(true);
   vfs::ResetFileSystem();
   cfg::EnvReset();
-  rt::SetDevMode(true);
-  host::SetSaveRoot(game.path.c_str());
+  base::SetDevMode(true);
+  base::SetSaveRoot(game.path.c_str());
   rt::RegisterRuntimeBuiltins();
-  cfg::RegisterConfigBuiltins();
+  rt::RegisterSettingsBuiltins();
   // Argument 1 is the top cell: arguments are pushed last to first.
   Code c;
   c.PushInt(42).PushText("Score").Builtin("reg_write_int", 2).Pop();
@@ -62,7 +62,7 @@ TEST(ConfigBuiltins, ScriptsReadAndWriteTheSettingsKey) {
   std::string ini = fixture::ReadFile(game / "config/velnor/VELNOR_SYSTEM/VELNOR_RUNTIME.ini");
   EXPECT_NE(ini.find("Score=42\nName=ソ表\n"), std::string::npos) << ini;
   ::unsetenv("XDG_CONFIG_HOME");
-  host::SetSaveRoot("");
+  base::SetSaveRoot("");
   vfs::ResetFileSystem();
 }
 

@@ -14,10 +14,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/hash.h"
 #include "fs/archive.h"
 #include "platform/cp932.h"
 #include "runtime/builtin.h"
-#include "runtime/hash.h"
 #include "runtime/object.h"
 
 extern char** environ;
@@ -106,7 +106,7 @@ std::string ObjectBytes(const Code& main) {
   Code init;
   init.PushInt(0).Ret();
   image.code = init.bytes;
-  image.functions.push_back({rt::NameCrc32("$init@GLOBAL"), 0});
+  image.functions.push_back({base::NameCrc32("$init@GLOBAL"), 0});
   image.entry = static_cast<uint32_t>(image.code.size());
   image.code.insert(image.code.end(), main.bytes.begin(), main.bytes.end());
   std::vector<uint8_t> bytes = rt::WriteObject(image);

@@ -14,7 +14,8 @@
 #include <sstream>
 #include <thread>
 
-#include "runtime/hash.h"
+#include "base/hash.h"
+
 
 extern char** environ;
 
@@ -180,7 +181,7 @@ bool WaitForLog(const GameFolder& g, const std::string& text, int limit_seconds)
 
 std::string FunctionValue(const char* name) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", rt::NameCrc32(name));
+  std::snprintf(buf, sizeof buf, "0x%08X", base::NameCrc32(name));
   return buf;
 }
 
