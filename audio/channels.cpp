@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "audio/engine.h"
+#include "base/bytes.h"
+#include "base/log.h"
+#include "base/run_mode.h"
 #include "config/config.h"
 #include "fs/fs.h"
 #include "platform/cp932.h"
@@ -59,16 +62,6 @@ std::string GetText(const uint8_t* field, size_t size) {
   size_t n = 0;
   while (n < size && field[n]) ++n;
   return std::string(reinterpret_cast<const char*>(field), n);
-}
-
-void PutInt(uint8_t* p, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-int32_t GetInt(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
 constexpr size_t kMusicFile = 0, kMusicLoopFile = 256, kSlotFiles = 512, kSlotStride = 256;
@@ -180,7 +173,7 @@ void ReportMissing(const char* who, const char* file) {
   if (cfg::SettingInt("LogNoVoice", 1) != 0) {
     char line[600];
     std::snprintf(line, sizeof line, SJ("%s : ファイル[%s]が存在しません"), who, file);
-    rt::LogLine(line);
+    base::LogLine(line);
   }
 }
 
@@ -267,7 +260,7 @@ void VoicePlayback(const char* name, int option, bool direct, bool male, bool sk
   if (!FindSound(name, &found)) {
     ReportMissing("voice", name);
   } else if (allowed && (option != 0 || !rt::IsSkipping())) {
-    if (rt::IsDevMode() && cfg::SettingInt("FastVoicePlay", 0) != 0) SetNextStreamFastVoice();
+    if (base::IsDevMode() && cfg::SettingInt("FastVoicePlay", 0) != 0) SetNextStreamFastVoice();
     if (v.pan.set) SetNextStreamPan(v.pan.value);
     v.id = StreamPlay(found.c_str(), "", Scaled(VoiceMaster(), v.oneshot), option != 0);
   }
@@ -366,10 +359,10 @@ void FillSoundState(uint8_t* block) {
     PutText(block + kSlotFiles + i * kSlotStride, 128, s.file);
     PutText(block + kSlotFiles + i * kSlotStride + 128, 128, s.loop_file);
   }
-  PutInt(block + kMusicVolume, st.music.relative);
-  PutInt(block + kMusicLoop, st.music.loop);
-  PutInt(block + kVoiceVolume, st.voice.relative);
-  for (int i = 0; i < kSlots; ++i) PutInt(block + kSlotVolumes + 4 * i, st.slot[i].relative);
+  base::PutI32(block + kMusicVolume, st.music.relative);
+  base::PutI32(block + kMusicLoop, st.music.loop);
+  base::PutI32(block + kVoiceVolume, st.voice.relative);
+  for (int i = 0; i < kSlots; ++i) base::PutI32(block + kSlotVolumes + 4 * i, st.slot[i].relative);
 }
 
 void RestoreSoundState(const uint8_t* block) {
@@ -377,14 +370,14 @@ void RestoreSoundState(const uint8_t* block) {
   if (AudioInit() != 0) return;
   std::string file = GetText(block + kMusicFile, 256);
   std::string loop_file = GetText(block + kMusicLoopFile, 256);
-  st.music.oneshot = GetInt(block + kMusicVolume);
-  PlayMusic(file.c_str(), loop_file.c_str(), GetInt(block + kMusicLoop));
-  st.voice.relative = GetInt(block + kVoiceVolume);
+  st.music.oneshot = base::GetI32(block + kMusicVolume);
+  PlayMusic(file.c_str(), loop_file.c_str(), base::GetI32(block + kMusicLoop));
+  st.voice.relative = base::GetI32(block + kVoiceVolume);
   for (int i = 0; i < kSlots; ++i) {
     std::string f = GetText(block + kSlotFiles + i * kSlotStride, 128);
     std::string lf = GetText(block + kSlotFiles + i * kSlotStride + 128, 128);
     if (f.empty()) continue;
-    st.slot[i].oneshot = GetInt(block + kSlotVolumes + 4 * i);
+    st.slot[i].oneshot = base::GetI32(block + kSlotVolumes + 4 * i);
     PlaySlot(i, f.c_str(), lf.c_str(), 1);
   }
 }

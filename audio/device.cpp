@@ -1,15 +1,12 @@
 // The mixer device: secondary buffers as byte rings with a play cursor, mixed
-// on the SDL audio callback (or on demand in manual mode) into 16-bit output.
+// on the platform audio callback (or on demand in manual mode) into 16-bit output.
 #include "audio/device.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
-#include "platform/box.h"
+#include "platform/audio_device.h"
 
 namespace snd {
 
@@ -37,8 +34,8 @@ struct DeviceState {
   std::recursive_mutex lock;
   bool open = false;
   DeviceMode mode = DeviceMode::kManual;
-  SDL_AudioDeviceID sdl_id = 0;
-  bool sdl_subsystem = false;  // we initialised SDL's audio subsystem
+  uint32_t device_id = 0;
+  bool started_subsystem = false;  // we started the audio subsystem
   WaveFormat out = PcmFormat(2, 44100, 16);
   std::vector<DeviceBuffer*> buffers;
   uint64_t frames_mixed = 0;
@@ -143,37 +140,27 @@ void MixBuffer(DeviceBuffer* b, int32_t* acc, int frames) {
   }
 }
 
-void Callback(void*, Uint8* stream, int len) {
+void Callback(void*, uint8_t* stream, int len) {
   int frame_bytes = 2 * g_dev.out.channels;
   MixFrames(reinterpret_cast<int16_t*>(stream), len / frame_bytes);
 }
 
 bool OpenSdl() {
-  if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-    // Headless runs use SDL's dummy driver unless the caller chose another.
-    if (plat::IsHeadless() && !std::getenv("SDL_AUDIODRIVER")) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    g_dev.sdl_subsystem = true;
+  if (!plat::AudioSubsystemRunning()) {
+    if (!plat::StartAudioSubsystem()) return false;
+    g_dev.started_subsystem = true;
   }
   static const struct { int rate, channels; } kTry[] = {{44100, 2}, {22050, 2}, {22050, 1}};
   for (const auto& t : kTry) {
-    SDL_AudioSpec want{}, have{};
-    want.freq = t.rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = static_cast<Uint8>(t.channels);
-    want.samples = kCallbackFrames;
-    want.callback = Callback;
-    // No allowed changes: SDL converts to whatever the hardware does, so the
-    // mixer always sees exactly the format it asked for.
-    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    uint32_t id = plat::OpenAudioDevice(t.rate, t.channels, kCallbackFrames, Callback, nullptr);
     if (id == 0) continue;
-    g_dev.sdl_id = id;
+    g_dev.device_id = id;
     g_dev.out = PcmFormat(t.channels, t.rate, 16);
     return true;
   }
-  if (g_dev.sdl_subsystem) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    g_dev.sdl_subsystem = false;
+  if (g_dev.started_subsystem) {
+    plat::StopAudioSubsystem();
+    g_dev.started_subsystem = false;
   }
   return false;
 }
@@ -202,28 +189,28 @@ bool OpenDevice(DeviceMode mode) {
     if (!OpenSdl()) return false;
     g_dev.open = true;
   }
-  SDL_PauseAudioDevice(g_dev.sdl_id, 0);
+  plat::PauseAudioDevice(g_dev.device_id, false);
   return true;
 }
 
 void CloseDevice() {
-  SDL_AudioDeviceID id;
+  uint32_t id;
   {
     Guard g(g_dev.lock);
     if (!g_dev.open) return;
     g_dev.open = false;
-    id = g_dev.sdl_id;
-    g_dev.sdl_id = 0;
+    id = g_dev.device_id;
+    g_dev.device_id = 0;
   }
   // Closing waits for the callback, which takes the device lock: never close
   // while holding it.
-  if (id) SDL_CloseAudioDevice(id);
+  if (id) plat::CloseAudioDevice(id);
   Guard g(g_dev.lock);
   for (DeviceBuffer* b : g_dev.buffers) delete b;
   g_dev.buffers.clear();
-  if (g_dev.sdl_subsystem) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    g_dev.sdl_subsystem = false;
+  if (g_dev.started_subsystem) {
+    plat::StopAudioSubsystem();
+    g_dev.started_subsystem = false;
   }
 }
 

@@ -1,5 +1,5 @@
 // The mixer device: what the audio engine needs of a DirectSound-like layer,
-// built on the SDL2 audio callback. Secondary buffers are byte rings of a
+// built on the platform audio callback. Secondary buffers are byte rings of a
 // given size and PCM format, filled by lock/unlock; while playing, each has a
 // play cursor that the mixer advances as it consumes samples (resampled from
 // the buffer's frequency to the device rate), a volume in hundredths of a

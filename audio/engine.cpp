@@ -13,9 +13,10 @@
 
 #include "audio/device.h"
 #include "audio/stream.h"
+#include "base/boxes.h"
+#include "base/exit.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
-#include "runtime/error.h"
 
 namespace snd {
 namespace {
@@ -233,7 +234,7 @@ void StepStream(Stream* s, std::vector<std::string>* missing) {
 }
 
 void ShowMissing(const std::vector<std::string>& missing) {
-  for (const std::string& name : missing) rt::FatalBox(SJ("ファイル[%s]が発見できませんでした。"), name.c_str());
+  for (const std::string& name : missing) base::FatalBox(SJ("ファイル[%s]が発見できませんでした。"), name.c_str());
 }
 
 // One pass over the table; the caller holds both locks (once). Between
@@ -326,7 +327,7 @@ int AudioInit() {
   if (g.ready) return 0;
   if (g.failed) return -1;
   if (!g.exit_step) {
-    rt::AddExitStep(ExitStep);
+    base::AddExitStep(ExitStep);
     g.exit_step = true;
   }
   bool ok = OpenDevice(g.mode == EngineMode::kReal ? DeviceMode::kSdl : DeviceMode::kManual);
@@ -339,7 +340,7 @@ int AudioInit() {
   if (!ok) {
     CloseDevice();
     g.failed = true;
-    rt::WarningBox("%s", SJ("DirectSoundのイニシャライズに失敗しました"));
+    base::WarningBox("%s", SJ("DirectSoundのイニシャライズに失敗しました"));
     return 1;
   }
   g.ready = true;

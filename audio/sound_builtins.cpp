@@ -214,7 +214,11 @@ BuiltinStatus voice(Args& a) {
   if (option < 0 || option > 9) option = 1;
   V().name = name;
   if (void (*execute)(const char*, bool) = Sound().execute_control) {
-    std::string code = "v" + std::to_string(option) + name;
+    // Piece by piece: GCC 12 at -O3 warns (-Wrestrict) about
+    // "literal" + std::string&&, a false alarm inside std::string.
+    std::string code = "v";
+    code += std::to_string(option);
+    code += name;
     execute(code.c_str(), false);
   } else {
     PlayMessageVoice(name, option, false);

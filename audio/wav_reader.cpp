@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "audio/stream.h"
+#include "base/bytes.h"
 #include "fs/fs.h"
 
 namespace snd {
@@ -14,32 +15,27 @@ constexpr uint32_t kMaxFmtChunk = 65536;
 constexpr uint32_t kPcmChunk = 35280;   // 0.2 s of 44.1 kHz 16-bit stereo
 constexpr uint32_t kAdpcmChunk = 8820;  // read size; decodes to about four times as much
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 // Reads a fmt chunk body (WAVEFORMATEX and, for ADPCM, its extension).
-bool ParseFmt(const std::vector<uint8_t>& c, WaveFormat* f) {
-  if (c.size() < 16) return false;
+bool ParseFmt(const std::vector<uint8_t>& body, WaveFormat* f) {
+  base::ByteCursor c(body);
+  if (!c.has(16)) return false;
   *f = WaveFormat();
-  f->tag = Le16(&c[0]);
-  f->channels = Le16(&c[2]);
-  f->rate = Le32(&c[4]);
-  f->bytes_per_sec = Le32(&c[8]);
-  f->block_align = Le16(&c[12]);
-  f->bits = Le16(&c[14]);
-  if (c.size() < 18) return true;
-  size_t ext_size = std::min<size_t>(Le16(&c[16]), c.size() - 18);
-  const uint8_t* ext = c.data() + 18;
+  f->tag = c.u16();
+  f->channels = c.u16();
+  f->rate = c.u32();
+  f->bytes_per_sec = c.u32();
+  f->block_align = c.u16();
+  f->bits = c.u16();
+  if (!c.has(2)) return true;
+  size_t ext_size = std::min<size_t>(c.u16(), c.left());
+  base::ByteCursor ext(c.data + c.pos, ext_size);
   if (ext_size < 4) return true;
-  f->samples_per_block = Le16(ext);
+  f->samples_per_block = ext.u16();
   // The pair count is believed only as far as the chunk holds pairs.
-  size_t pairs = std::min<size_t>(Le16(ext + 2), (ext_size - 4) / 4);
+  size_t pairs = std::min<size_t>(ext.u16(), ext.left() / 4);
   for (size_t i = 0; i < pairs; ++i) {
-    f->coefs.push_back(static_cast<int16_t>(Le16(ext + 4 + 4 * i)));
-    f->coefs.push_back(static_cast<int16_t>(Le16(ext + 6 + 4 * i)));
+    f->coefs.push_back(ext.i16());
+    f->coefs.push_back(ext.i16());
   }
   return true;
 }
@@ -53,7 +49,7 @@ bool ParseWavHeader(vfs::FfFile* f, WavHeader* out) {
   for (;;) {
     uint8_t h[8];
     if (vfs::FfRead(f, h, 8) != 8) return false;
-    uint32_t size = Le32(h + 4);
+    uint32_t size = base::GetU32(h + 4);
     if (std::memcmp(h, "fmt ", 4) == 0) {
       if (size > kMaxFmtChunk) return false;
       std::vector<uint8_t> body(size);

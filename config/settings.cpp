@@ -44,7 +44,7 @@ std::string FileComponent(std::string_view cp932) {
     std::string_view ch = cp932.substr(i, n);
     uint8_t b = static_cast<uint8_t>(ch[0]);
     std::string utf8, back;
-    if (b >= 0x80 && vfs::Utf8FromCp932Strict(ch, &utf8) && vfs::Cp932FromUtf8Strict(utf8, &back) && back == ch) {
+    if (b >= 0x80 && plat::Utf8FromCp932Strict(ch, &utf8) && plat::Cp932FromUtf8(utf8, &back) && back == ch) {
       out += utf8;
     } else if (b >= 0x80 || b < 0x20 || b == 0x7F || b == '/' || b == '%' || b == '.') {
       for (char c : ch) {
@@ -84,7 +84,12 @@ bool UserKeyBase(std::string_view key_path, std::string* base) {
   std::vector<std::string> parts;
   if (!SplitKeyPath(key_path, &parts) || parts.size() < 2 || !vfs::SameNameNoCase(parts[0], "Software")) return false;
   *base = SettingsFolder();
-  for (size_t i = 1; i < parts.size(); ++i) *base += "/" + FileComponent(parts[i]);
+  // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) about
+  // "literal" + std::string&&, a false alarm inside std::string.
+  for (size_t i = 1; i < parts.size(); ++i) {
+    *base += '/';
+    *base += FileComponent(parts[i]);
+  }
   return true;
 }
 

@@ -36,7 +36,7 @@ std::string Escape(std::string_view s, Part part) {
     if (b >= 0x80) {
       std::string utf8, back;
       std::string_view ch = s.substr(i, n);
-      if (vfs::Utf8FromCp932Strict(ch, &utf8) && vfs::Cp932FromUtf8Strict(utf8, &back) && back == ch) out += utf8;
+      if (plat::Utf8FromCp932Strict(ch, &utf8) && plat::Cp932FromUtf8(utf8, &back) && back == ch) out += utf8;
       else for (char c : ch) Hex(&out, static_cast<uint8_t>(c));
     } else if (s[i] == '\\') {
       out += "\\\\";
@@ -65,7 +65,7 @@ bool Unescape(std::string_view s, std::string* out) {
       size_t j = i;
       while (j < s.size() && static_cast<uint8_t>(s[j]) >= 0x80) ++j;
       std::string bytes;
-      if (!vfs::Cp932FromUtf8Strict(s.substr(i, j - i), &bytes)) return false;
+      if (!plat::Cp932FromUtf8(s.substr(i, j - i), &bytes)) return false;
       *out += bytes;
       i = j;
     } else if (s[i] != '\\') {
@@ -156,7 +156,11 @@ std::string SerializeSettings(const SettingsDoc& doc) {
     if (k.path.empty()) write_values(k);
   for (const SettingsKey& k : doc.keys) {
     if (k.path.empty()) continue;  // an empty key still exists
-    out += "[" + Escape(k.path, Part::kSection) + "]\n";
+    // Piece by piece: GCC 12 at -O3 warns (-Wrestrict) about
+    // "literal" + std::string&&, a false alarm inside std::string.
+    out += '[';
+    out += Escape(k.path, Part::kSection);
+    out += "]\n";
     write_values(k);
   }
   return out;

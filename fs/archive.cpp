@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/bytes.h"
 #include "fs/names.h"
 #include "platform/cp932.h"
 
@@ -15,12 +16,6 @@ namespace vfs {
 namespace {
 
 const char kMagic[3][16] = {"VelnorArcV1.000", "VelnorArcV2.000", "VelnorArcV3.000"};
-
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-uint64_t U64(const uint8_t* p) { return U32(p) | static_cast<uint64_t>(U32(p + 4)) << 32; }
 
 void PutU32(std::string* out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>(v >> (8 * i)));
@@ -34,26 +29,30 @@ bool Fail(std::string* why, const char* text) {
 }
 
 // V1 records become {hash, offset, size}; offsets that go backwards would
-// give a member that reaches outside the data, so they count as damage.
-bool ConvertV1(const uint8_t* data, ArcIndex* out, std::string* why) {
+// give a member that reaches outside the data, so they count as damage. The
+// caller has checked that the index holds count + 1 records.
+bool ConvertV1(base::ByteCursor in, ArcIndex* out, std::string* why) {
   size_t n = static_cast<size_t>(out->count);
   out->members.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    uint32_t off = U32(data + 8 * i + 4), next = U32(data + 8 * (i + 1) + 4);
+    uint32_t off = in.u32_at(8 * i + 4), next = in.u32_at(8 * (i + 1) + 4);
     if (next < off) return Fail(why, "member offsets go backwards");
-    out->members[i] = {U32(data + 8 * i), off, next - off};
+    out->members[i] = {in.u32_at(8 * i), off, next - off};
   }
-  out->end = U32(data + 8 * n + 4);
+  out->end = in.u32_at(8 * n + 4);
   return true;
 }
 
-void ConvertV2V3(const uint8_t* data, ArcIndex* out) {
+// The caller has checked that the index holds count records.
+void ConvertV2V3(base::ByteCursor in, ArcIndex* out) {
   size_t n = static_cast<size_t>(out->count);
   out->members.resize(n);
   out->end = 0;
   for (size_t i = 0; i < n; ++i) {
-    const uint8_t* r = data + RecordSize(out->format) * i;
-    ArcMember m = out->format == 2 ? ArcMember{U32(r), U32(r + 4), U32(r + 8)} : ArcMember{U64(r), U32(r + 8), U32(r + 12)};
+    ArcMember m;
+    m.hash = out->format == 2 ? in.u32() : in.u64();
+    m.offset = in.u32();
+    m.size = in.u32();
     out->members[i] = m;
     out->end = std::max<uint64_t>(out->end, static_cast<uint64_t>(m.offset) + m.size);
   }
@@ -63,14 +62,15 @@ void ConvertV2V3(const uint8_t* data, ArcIndex* out) {
 
 bool ParseArcHeader(const uint8_t* data, size_t n, uint64_t file_size, ArcIndex* out, size_t* index_bytes,
                     std::string* why) {
-  if (n < kArcHeaderSize || file_size < kArcHeaderSize) return Fail(why, "header cannot be read whole");
+  base::ByteCursor in(data, n);
+  if (!in.has_at(0, kArcHeaderSize) || file_size < kArcHeaderSize) return Fail(why, "header cannot be read whole");
   out->format = 0;
   for (int f = 0; f < 3; ++f)
     if (std::memcmp(data, kMagic[f], 16) == 0) out->format = f + 1;
   if (out->format == 0) return Fail(why, "unknown magic");
   std::memcpy(out->header, data, kArcHeaderSize);
   out->kind = out->format == 3 ? 2 : 1;
-  out->count = static_cast<int32_t>(U32(data + 16));
+  out->count = in.i32_at(16);
   // V1 has a terminator record; an empty index read fails.
   int64_t records = static_cast<int64_t>(out->count) + (out->format == 1 ? 1 : 0);
   if (records <= 0) return Fail(why, "no index records");
@@ -85,9 +85,9 @@ bool ParseArcIndex(const uint8_t* data, size_t n, uint64_t file_size, ArcIndex* 
   if (records <= 0 || static_cast<uint64_t>(records) * RecordSize(out->format) != n)
     return Fail(why, "index cannot be read whole");
   if (out->format == 1) {
-    if (!ConvertV1(data, out, why)) return false;
+    if (!ConvertV1(base::ByteCursor(data, n), out, why)) return false;
   } else {
-    ConvertV2V3(data, out);
+    ConvertV2V3(base::ByteCursor(data, n), out);
   }
   for (size_t i = 1; i < out->members.size(); ++i)
     if (out->members[i].hash < out->members[i - 1].hash) return Fail(why, "index not sorted by hash");

@@ -52,7 +52,7 @@ std::vector<Entry> ListEntries(ScanState& s, const std::string& folder_os) {
     if (::stat(path.c_str(), &st) != 0) continue;
     if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
     std::string text;
-    if (!Cp932FromUtf8Strict(name, &text) || HasBackslash(text)) {
+    if (!plat::Cp932FromUtf8(name, &text) || HasBackslash(text)) {
       Skipped(s, path + ": the name has no Shift-JIS form or holds a backslash; left out");
       continue;
     }

@@ -1,8 +1,8 @@
 // Character-wise helpers over CP932 resource names.
 #include "fs/names.h"
 
+#include "base/hash.h"
 #include "platform/cp932.h"
-#include "runtime/hash.h"
 
 namespace vfs {
 namespace {
@@ -64,9 +64,9 @@ std::string_view BaseNameNoExtension(std::string_view s) {
 
 uint32_t NameKey32(std::string_view file) {
   std::string lower = LowerName(file);
-  return rt::NameCrc32Bytes(lower.data(), lower.size());
+  return base::NameCrc32Bytes(lower.data(), lower.size());
 }
 
-uint64_t NameKey64(std::string_view file) { return rt::NameCrc64(LowerName(file).c_str()); }
+uint64_t NameKey64(std::string_view file) { return base::NameCrc64(LowerName(file).c_str()); }
 
 }  // namespace vfs

@@ -3,10 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
 #include <mutex>
 #include <unordered_map>
@@ -15,45 +13,6 @@
 
 namespace vfs {
 namespace {
-
-// One iconv descriptor per direction; iconv descriptors are not thread-safe.
-struct Converter {
-  Converter(const char* t, const char* f) : to(t), from(f) {}
-  const char* to;
-  const char* from;
-  iconv_t cd = reinterpret_cast<iconv_t>(-1);
-  std::mutex lock;
-};
-// Made on first use, so that conversions during static initialisation work.
-Converter& ToUtf8() {
-  static Converter c("UTF-8", "CP932");
-  return c;
-}
-Converter& ToCp932() {
-  static Converter c("CP932", "UTF-8");
-  return c;
-}
-
-bool ConvertStrict(Converter& c, std::string_view in, std::string* out) {
-  std::lock_guard<std::mutex> guard(c.lock);
-  if (c.cd == reinterpret_cast<iconv_t>(-1)) {
-    c.cd = iconv_open(c.to, c.from);
-    if (c.cd == reinterpret_cast<iconv_t>(-1)) return false;
-  }
-  iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
-  out->clear();
-  char* src = const_cast<char*>(in.data());
-  size_t left = in.size();
-  char buf[1024];
-  while (left > 0) {
-    char* dst = buf;
-    size_t room = sizeof buf;
-    size_t r = iconv(c.cd, &src, &left, &dst, &room);
-    out->append(buf, static_cast<size_t>(dst - buf));
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) return false;
-  }
-  return true;
-}
 
 // Folder listings keyed by folder path: ASCII-folded name -> name on disk.
 struct Listing {
@@ -124,30 +83,11 @@ bool MatchInFolder(const std::string& folder, const std::string& name, std::stri
 
 }  // namespace
 
-bool Utf8FromCp932Strict(std::string_view cp932, std::string* out) { return ConvertStrict(ToUtf8(), cp932, out); }
-bool Cp932FromUtf8Strict(std::string_view utf8, std::string* out) { return ConvertStrict(ToCp932(), utf8, out); }
-
-bool OsPathOf(std::string_view cp932, std::string* out) {
-  std::string slashed;
-  slashed.reserve(cp932.size());
-  for (size_t i = 0; i < cp932.size();) {
-    bool lead = plat::IsLeadByte(static_cast<uint8_t>(cp932[i])) && i + 1 < cp932.size();
-    if (lead) {
-      slashed.append(cp932.substr(i, 2));
-      i += 2;
-    } else {
-      slashed += cp932[i] == '\\' ? '/' : cp932[i];
-      ++i;
-    }
-  }
-  return Utf8FromCp932Strict(slashed, out);
-}
-
 bool Cp932PathOf(std::string_view os, std::string* out) {
   std::string slashed(os);
   for (char& c : slashed)
     if (c == '/') c = '\\';  // UTF-8 has no "/" inside a character
-  return Cp932FromUtf8Strict(slashed, out);
+  return plat::Cp932FromUtf8(slashed, out);
 }
 
 bool ResolveCaseless(const std::string& path, std::string* found, struct stat* st) {

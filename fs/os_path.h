@@ -13,14 +13,9 @@
 
 namespace vfs {
 
-// Strict conversions: false when some character has no form on the other
-// side (a lenient conversion would make two different names one).
-bool Utf8FromCp932Strict(std::string_view cp932, std::string* out);
-bool Cp932FromUtf8Strict(std::string_view utf8, std::string* out);
+// CP932 names become OS paths through plat::OsPathFromCp932, the one
+// converter (platform/cp932.h).
 
-// A CP932 path ("\" or "/" separated) as an OS path. False when some
-// character has no UTF-8 form.
-bool OsPathOf(std::string_view cp932, std::string* out);
 // An OS path as a CP932 path with "\" separators. False when some character
 // has no CP932 form.
 bool Cp932PathOf(std::string_view os, std::string* out);

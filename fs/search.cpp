@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/boxes.h"
+#include "base/exit.h"
+#include "base/log.h"
 #include "fs/names.h"
 #include "fs/os_path.h"
 #include "fs/search_state.h"
 #include "platform/cp932.h"
-#include "runtime/error.h"
 
 namespace vfs {
 
@@ -32,14 +34,14 @@ SearchFolder* FindEntry(const char* name) {
 // --- loading an entry ---
 
 void ReportDuplicate(const std::string& name, const std::string& earlier, const std::string& current) {
-  rt::RetryCancelBox(SJ("ファイル[ %s ]が[ %s ]と[ %s ]に存在します"), name.c_str(), earlier.c_str(), current.c_str());
+  base::RetryCancelBox(SJ("ファイル[ %s ]が[ %s ]と[ %s ]に存在します"), name.c_str(), earlier.c_str(), current.c_str());
 }
 
 void ReportSkipped(const std::string& what) {
   std::fprintf(stderr, "velnor: %s\n", what.c_str());
   std::string text;
-  if (!Cp932FromUtf8Strict(what, &text)) text = "a file name without a Shift-JIS form was left out";
-  rt::LogLine(text.c_str());
+  if (!plat::Cp932FromUtf8(what, &text)) text = "a file name without a Shift-JIS form was left out";
+  base::LogLine(text.c_str());
 }
 
 std::atomic<void (*)()> g_pump_for_scan{nullptr};
@@ -49,8 +51,8 @@ void PumpForScan() {
 
 [[noreturn]] void Damaged(const char* name, const std::string& path, const std::string& why) {
   std::fprintf(stderr, "velnor: %s: %s\n", path.c_str(), why.c_str());
-  rt::FatalBox(SJ("ファイル[%s]が破損しています。再インストールしてください"), name);
-  rt::ExitProgram(-1);
+  base::FatalBox(SJ("ファイル[%s]が破損しています。再インストールしてください"), name);
+  base::ExitProgram(-1);
 }
 
 // The archive name + ".arc", first in the base folder, then in the working
@@ -103,7 +105,7 @@ int LoadEntry(const char* name, const std::string& base, const std::string& base
   e->names.Clear();
   e->loaded = false;
   std::string name_os;
-  if (!OsPathOf(name, &name_os) || name_os.empty()) return -1;
+  if (!plat::OsPathFromCp932(name, &name_os) || name_os.empty()) return -1;
   std::string text, os;
   if (FILE* f = OpenArchiveFile(name_os, name, base, base_os, &text, &os)) {
     std::string why;
@@ -216,7 +218,7 @@ bool TakeMember(const SearchFolder& e, const ArcMember& m, Want want, Hit* hit) 
 bool TryBase(const char* name, Want want, Hit* hit) {
   if (g_fs.base.empty()) return false;
   std::string os;
-  if (!OsPathOf(name, &os)) return false;
+  if (!plat::OsPathFromCp932(name, &os)) return false;
   return TakeFile(g_fs.base_os + os, g_fs.base + name, want, hit);
 }
 
@@ -283,7 +285,7 @@ FfFile* FfopenTry(const char* name, const char* mode) {
 FfFile* Ffopen(const char* name, const char* mode) {
   for (;;) {
     if (FfFile* f = FfopenTry(name, mode)) return f;
-    rt::RetryCancelBox(SJ("Ffopen : ファイル[%s]の読み込みで失敗しました"), name ? name : "");
+    base::RetryCancelBox(SJ("Ffopen : ファイル[%s]の読み込みで失敗しました"), name ? name : "");
   }
 }
 
@@ -309,7 +311,7 @@ uint64_t Fftime(const char* name) {
   return Lookup(name, Want::kTime, &hit) ? hit.time : 0;
 }
 
-bool OsPath(const char* cp932, std::string* out) { return cp932 && OsPathOf(cp932, out); }
+bool OsPath(const char* cp932, std::string* out) { return cp932 && plat::OsPathFromCp932(cp932, out); }
 
 FILE* OpenPath(const char* cp932_path) {
   std::string os;
@@ -336,7 +338,7 @@ void SetBaseFolderLocked(const std::string& text, const std::string& os) {
 
 void SetBaseFolder(const char* folder) {
   std::string os;
-  if (folder && *folder && !OsPathOf(folder, &os)) os.clear();
+  if (folder && *folder && !plat::OsPathFromCp932(folder, &os)) os.clear();
   std::lock_guard<std::mutex> guard(FsLock());
   if (!folder || !*folder || os.empty()) {
     SetBaseFolderLocked("", "");

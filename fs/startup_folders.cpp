@@ -11,13 +11,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/boxes.h"
+#include "base/run_mode.h"
 #include "fs/names.h"
 #include "fs/os_path.h"
 #include "fs/search_state.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/file.h"
-#include "runtime/error.h"
 
 namespace vfs {
 namespace {
@@ -45,8 +46,10 @@ void UseWorkingFolderAsBase() {
   std::string os = WorkingFolder();
   std::string text;
   if (!Cp932PathOf(os, &text)) {
-    text = ".";
-    os = ".";
+    // assign(1, '.') rather than = ".": GCC 12 at -O3 warns (-Wrestrict)
+    // about the literal's copy here, a false alarm inside std::string.
+    text.assign(1, '.');
+    os.assign(1, '.');
   }
   std::lock_guard<std::mutex> guard(FsLock());
   SetBaseFolderLocked(text, os);
@@ -73,8 +76,9 @@ bool DeviceOf(std::string path, dev_t* dev) {
   struct stat st;
   while (::stat(path.c_str(), &st) != 0) {
     size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) path = ".";
-    else if (slash == 0) path = "/";
+    // assign(1, c) for the same GCC 12 -Wrestrict false alarm as above.
+    if (slash == std::string::npos) path.assign(1, '.');
+    else if (slash == 0) path.assign(1, '/');
     else path.resize(slash);
     if (path == "." || path == "/") return ::stat(path.c_str(), &st) == 0 && (*dev = st.st_dev, true);
   }
@@ -135,7 +139,7 @@ void RegisterStartupFolders() {
   RegisterGroup("fastdata", [](const char* n) { NoteMode(AddSearchFolder(n, 0)); });
   std::lock_guard<std::mutex> guard(FsLock());
   if (g_fs.mode == RunMode::kUndecided) g_fs.mode = RunMode::kRelease;
-  rt::SetDevMode(g_fs.mode == RunMode::kDevelopment);
+  base::SetDevMode(g_fs.mode == RunMode::kDevelopment);
 }
 
 std::vector<std::string> FastReadLines() {
@@ -166,7 +170,7 @@ void SetupBaseFolder() {
   }
   std::vector<std::string> lines = dev ? FastReadLines() : std::vector<std::string>();
   std::string cache_os;
-  if (lines.empty() || !OsPathOf(lines[0], &cache_os) || cache_os.empty()) {
+  if (lines.empty() || !plat::OsPathFromCp932(lines[0], &cache_os) || cache_os.empty()) {
     UseWorkingFolderAsBase();
     return;
   }
@@ -217,7 +221,9 @@ void CacheArchive(const char* name) {
     discard = g_fs.discard_cache;
   }
   std::string folder_os, name_os;
-  if (!name || folder.empty() || !OsPathOf(folder, &folder_os) || !OsPathOf(name, &name_os)) return;
+  if (!name || folder.empty() || !plat::OsPathFromCp932(folder, &folder_os) ||
+      !plat::OsPathFromCp932(name, &name_os))
+    return;
   if (folder_os.back() != '/') folder_os += '/';
   std::string copy = folder_os + name_os + ".arc";
   if (discard) ::unlink(copy.c_str());
@@ -226,7 +232,7 @@ void CacheArchive(const char* name) {
   for (int attempt = 0; !(src = OpenRegularFile(name_os + ".arc")); ++attempt) {
     if (::stat(copy.c_str(), &copy_st) != 0) return;  // nothing cached, nothing to do
     if (attempt == 20) {
-      rt::InfoBox(SJ("[%s]のオリジナルファイルが開けません。キャッシュを消去します"), name);
+      base::InfoBox(SJ("[%s]のオリジナルファイルが開けません。キャッシュを消去します"), name);
       ::unlink(copy.c_str());
       return;
     }
@@ -236,9 +242,9 @@ void CacheArchive(const char* name) {
   ::fstat(::fileno(src), &src_st);
   bool have_copy = ::stat(copy.c_str(), &copy_st) == 0;
   if (!have_copy) {
-    rt::InfoBox(SJ("[%s]が新規に作成されました。キャッシュします"), name);
+    base::InfoBox(SJ("[%s]が新規に作成されました。キャッシュします"), name);
   } else if (FileTime100ns(src_st) > FileTime100ns(copy_st) + 2500) {
-    rt::InfoBox(SJ("[%s]が更新されました。キャッシュします"), name);
+    base::InfoBox(SJ("[%s]が更新されました。キャッシュします"), name);
   } else {
     std::fclose(src);
     return;

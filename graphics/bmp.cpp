@@ -3,29 +3,18 @@
 // 40-byte info header and its longer successors; rows bottom-up for a
 // positive height, top-down for a negative one.
 //
-// Every field is checked where it is read. The pixel rows must lie wholly
+// Every field is read through a bounded cursor and checked where it is read. The pixel rows must lie wholly
 // inside the file (a header that promises more than the file holds gives no
 // image), and the size is checked against the page limits before anything
 // is allocated.
 #include <algorithm>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "graphics/codec.h"
 
 namespace gfx {
 namespace {
-
-// A bounds-checked little-endian reader over the file.
-struct Cursor {
-  const uint8_t* data;
-  size_t size;
-  bool Has(size_t at, size_t n) const { return at <= size && size - at >= n; }
-  uint32_t U32(size_t at) const {
-    const uint8_t* p = data + at;
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-  }
-  uint16_t U16(size_t at) const { return static_cast<uint16_t>(data[at] | data[at + 1] << 8); }
-};
 
 struct BmpInfo {
   uint32_t header_size = 0;
@@ -40,31 +29,31 @@ struct BmpInfo {
   int palette_entry = 4;  // bytes per palette entry
 };
 
-bool StandardMasks(const Cursor& c, const BmpInfo& b) {
+bool StandardMasks(base::ByteCursor& c, const BmpInfo& b) {
   // Masks inside a header of 52 bytes or more, else the 12 bytes after a
   // 40-byte header.
   size_t at = 14 + 40;
-  if (!c.Has(at, 12)) return false;
-  return c.U32(at) == 0x00FF0000u && c.U32(at + 4) == 0x0000FF00u && c.U32(at + 8) == 0x000000FFu;
+  if (!c.has_at(at, 12)) return false;
+  return c.u32_at(at) == 0x00FF0000u && c.u32_at(at + 4) == 0x0000FF00u && c.u32_at(at + 8) == 0x000000FFu;
 }
 
-bool ParseHeader(const Cursor& c, BmpInfo* b) {
-  if (!c.Has(0, 18) || c.data[0] != 'B' || c.data[1] != 'M') return false;
-  b->pixel_offset = c.U32(10);
-  b->header_size = c.U32(14);
+bool ParseHeader(base::ByteCursor& c, BmpInfo* b) {
+  if (!c.has_at(0, 18) || c.data[0] != 'B' || c.data[1] != 'M') return false;
+  b->pixel_offset = c.u32_at(10);
+  b->header_size = c.u32_at(14);
   if (b->header_size == 12) {
-    if (!c.Has(14, 12)) return false;
-    b->width = c.U16(18);
-    b->height = static_cast<int16_t>(c.U16(20));
-    b->bits = c.U16(24);
+    if (!c.has_at(14, 12)) return false;
+    b->width = c.u16_at(18);
+    b->height = static_cast<int16_t>(c.u16_at(20));
+    b->bits = c.u16_at(24);
     b->palette_entry = 3;
   } else if (b->header_size >= 16 && b->header_size <= 4096) {
-    if (!c.Has(14, b->header_size)) return false;
-    b->width = static_cast<int32_t>(c.U32(18));
-    b->height = static_cast<int32_t>(c.U32(22));
-    b->bits = c.U16(28);
-    if (b->header_size >= 20) b->compression = c.U32(30);
-    if (b->header_size >= 36) b->colours_used = c.U32(46);
+    if (!c.has_at(14, b->header_size)) return false;
+    b->width = static_cast<int32_t>(c.u32_at(18));
+    b->height = static_cast<int32_t>(c.u32_at(22));
+    b->bits = c.u16_at(28);
+    if (b->header_size >= 20) b->compression = c.u32_at(30);
+    if (b->header_size >= 36) b->colours_used = c.u32_at(46);
   } else {
     return false;
   }
@@ -80,14 +69,14 @@ bool ParseHeader(const Cursor& c, BmpInfo* b) {
 
 size_t RowBytes(const BmpInfo& b) { return (static_cast<size_t>(b.width) * b.bits + 31) / 32 * 4; }
 
-void ReadPalette(const Cursor& c, const BmpInfo& b, Page* page) {
+void ReadPalette(base::ByteCursor& c, const BmpInfo& b, Page* page) {
   std::memset(page->palette, 0, 1024);
   size_t count = b.colours_used == 0 || b.colours_used > 256 ? 256 : b.colours_used;
   if (b.header_size == 12 && b.pixel_offset > b.palette_offset)
     count = std::min<size_t>(256, (b.pixel_offset - b.palette_offset) / 3);
   for (size_t i = 0; i < count; ++i) {
     size_t at = b.palette_offset + i * b.palette_entry;
-    if (!c.Has(at, 3)) break;
+    if (!c.has_at(at, 3)) break;
     std::memcpy(page->palette + i * 4, c.data + at, 3);
   }
 }
@@ -96,7 +85,8 @@ void ReadPalette(const Cursor& c, const BmpInfo& b, Page* page) {
 
 bool BmpSize(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
   BmpInfo b;
-  if (!ParseHeader(Cursor{data, size}, &b)) return false;
+  base::ByteCursor c(data, size);
+  if (!ParseHeader(c, &b)) return false;
   *width = b.width;
   *height = b.height;
   return true;
@@ -104,11 +94,11 @@ bool BmpSize(const uint8_t* data, size_t size, int32_t* width, int32_t* height) 
 
 bool DecodeBmp(const uint8_t* data, size_t size, Page** colour, Page** eight) {
   *colour = *eight = nullptr;
-  const Cursor c{data, size};
+  base::ByteCursor c(data, size);
   BmpInfo b;
   if (!ParseHeader(c, &b)) return false;
   const size_t row_bytes = RowBytes(b);
-  if (!c.Has(b.pixel_offset, row_bytes * static_cast<size_t>(b.height))) return false;
+  if (!c.has_at(b.pixel_offset, row_bytes * static_cast<size_t>(b.height))) return false;
   auto src_row = [&](int32_t y) {
     int32_t file_row = b.top_down ? y : b.height - 1 - y;
     return data + b.pixel_offset + row_bytes * static_cast<size_t>(file_row);

@@ -14,12 +14,12 @@
 #include <list>
 #include <vector>
 
+#include "base/boxes.h"
+#include "base/hash.h"
 #include "fs/fs.h"
 #include "graphics/codec.h"
 #include "platform/box.h"
 #include "platform/cp932.h"
-#include "runtime/error.h"
-#include "runtime/hash.h"
 #include "runtime/value.h"
 
 namespace gfx {
@@ -175,7 +175,7 @@ void ApplyDifferential(Page* page, const std::string& base) {
   if (base.empty() || g_img.base_depth >= kMaxBaseDepth) return;
   std::string base_file;
   if (!ResolveImage(base.c_str(), &base_file)) {
-    rt::RetryCancelBox(SJ("差分元画像[%s]が存在しません"), base.c_str());
+    base::RetryCancelBox(SJ("差分元画像[%s]が存在しません"), base.c_str());
     return;
   }
   ++g_img.base_depth;
@@ -364,7 +364,7 @@ bool ImageSize(const std::string& file, int32_t* w, int32_t* h) {
 }
 
 void SetScrambleKey(const char* text) {
-  if (text && *text) rt::BuildNameKey(text, g_img.key);
+  if (text && *text) base::BuildNameKey(text, g_img.key);
 }
 
 void SetImageCacheBudget(size_t bytes) { g_img.budget = bytes; }

@@ -7,7 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runtime/error.h"
+#include "base/exit.h"
+
 
 namespace gfx {
 namespace {
@@ -63,7 +64,7 @@ uint8_t* AllocPixels(size_t bytes) {
     return p;
   }
   void* p = std::aligned_alloc(64, size);
-  if (!p) rt::OutOfMemory("malloc");
+  if (!p) base::OutOfMemory("malloc");
   return static_cast<uint8_t*>(p);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/run_mode.h"
 #include "graphics/compose.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
@@ -200,7 +201,7 @@ BuiltinStatus PicLen(Args& a, const char* message, bool width) {
   const char* name = a.Text(1);
   std::string file;
   while (!ResolveImage(name, &file)) {
-    if (!rt::IsDevMode()) return Done(1);
+    if (!base::IsDevMode()) return Done(1);
     rt::ScriptError(message, name);
   }
   int32_t w = 0, h = 0;

@@ -10,8 +10,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/bytes.h"
+#include "base/hash.h"
 #include "graphics/codec.h"
-#include "runtime/hash.h"
 
 namespace gfx {
 namespace {
@@ -19,15 +20,8 @@ namespace {
 constexpr size_t kRctFixedHeader = 20;
 constexpr size_t kRc8Header = 788;
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put32(std::vector<uint8_t>* v, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v->push_back(static_cast<uint8_t>(x >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>* v, uint32_t x) {
-  v->push_back(static_cast<uint8_t>(x));
-  v->push_back(static_cast<uint8_t>(x >> 8));
-}
+// Only the low 16 bits of x are written.
+void Put16(std::vector<uint8_t>* v, uint32_t x) { base::AppendU16(v, static_cast<uint16_t>(x)); }
 
 // Back-reference tables in pixels, for a row width w.
 void RctTable(int64_t w, int64_t t[32]) {
@@ -75,7 +69,7 @@ size_t Unpack(const UnitFormat& f, const int64_t* table, const uint8_t* in, size
       const int n = c & ((1 << f.index_shift) - 1);
       if (n == f.short_max) {
         if (in_size - ip < 2) return op;
-        count = size_t{Le16(in + ip)} + static_cast<size_t>(f.long_base);
+        count = size_t{base::GetU16(in + ip)} + static_cast<size_t>(f.long_base);
         ip += 2;
       } else {
         count = static_cast<size_t>(n + f.short_base);
@@ -94,7 +88,7 @@ size_t Unpack(const UnitFormat& f, const int64_t* table, const uint8_t* in, size
     } else {
       if (c == 0x7F) {
         if (in_size - ip < 2) return op;
-        count = size_t{Le16(in + ip)} + 128;
+        count = size_t{base::GetU16(in + ip)} + 128;
         ip += 2;
       } else {
         count = size_t{c} + 1;
@@ -138,7 +132,8 @@ void UnpackIntoPage(const UnitFormat& f, const int64_t* table, const uint8_t* in
 
 bool ReadRctHeader(const uint8_t* data, size_t size, RctHeader* out, bool header_only) {
   *out = RctHeader{};
-  if (size < kRctFixedHeader || std::memcmp(data, kRctLead, 4) != 0) return false;
+  base::ByteCursor in(data, size);
+  if (!in.has_at(0, kRctFixedHeader) || std::memcmp(data, kRctLead, 4) != 0) return false;
   const char* tag = reinterpret_cast<const char*>(data + 4);
   RctHeader h;
   if (std::memcmp(tag, "8_00", 4) == 0) {
@@ -151,23 +146,23 @@ bool ReadRctHeader(const uint8_t* data, size_t size, RctHeader* out, bool header
   } else {
     return false;
   }
-  h.width = static_cast<int32_t>(Le32(data + 8));
-  h.height = static_cast<int32_t>(Le32(data + 12));
-  h.data_size = Le32(data + 16);
+  h.width = in.i32_at(8);
+  h.height = in.i32_at(12);
+  h.data_size = in.u32_at(16);
   if (!PageSizeAllowed(h.width, h.height)) return false;
   h.data_offset = kRctFixedHeader;
   if (h.kind == RctKind::kRc8) {
     h.data_offset = kRc8Header;
-    if (size < kRc8Header && !header_only) return false;
+    if (!in.has_at(0, kRc8Header) && !header_only) return false;
   } else if (h.differential) {
-    if (size < kRctFixedHeader + 2) return false;
-    const size_t len = Le16(data + 20);
-    if (size - 22 < len) return false;
+    if (!in.has_at(20, 2)) return false;
+    const size_t len = in.u16_at(20);
+    if (!in.has_at(22, len)) return false;
     const char* name = reinterpret_cast<const char*>(data + 22);
     h.base_name.assign(name, strnlen(name, len));
     h.data_offset = 22 + len;
   }
-  if (!header_only && (h.data_offset > size || size - h.data_offset < h.data_size)) return false;
+  if (!header_only && !in.has_at(h.data_offset, h.data_size)) return false;
   *out = h;
   return true;
 }
@@ -196,7 +191,7 @@ Page* DecodeRct(const uint8_t* data, size_t size, const uint8_t* key, std::strin
   std::vector<uint8_t> plain;
   if (h.scrambled) {
     plain.assign(in, in + h.data_size);
-    if (key) rt::ApplyKey(key, plain.data(), plain.size());
+    if (key) base::ApplyKey(key, plain.data(), plain.size());
     if (plain.size() < 2 || plain[plain.size() - 2] != kScrambleTrailer[0] ||
         plain[plain.size() - 1] != kScrambleTrailer[1])
       return CreatePage24(h.width, h.height);
@@ -318,14 +313,14 @@ std::vector<uint8_t> EncodeRct(const Page* page, const std::string& base_name, c
   if (key) {
     data.push_back(kScrambleTrailer[0]);
     data.push_back(kScrambleTrailer[1]);
-    rt::ApplyKey(key, data.data(), data.size());
+    base::ApplyKey(key, data.data(), data.size());
   }
   const bool diff = !base_name.empty();
   std::vector<uint8_t> out;
   PutMagic(&out, key ? (diff ? "TS01" : "TS00") : (diff ? "TC01" : "TC00"));
-  Put32(&out, static_cast<uint32_t>(page->width));
-  Put32(&out, static_cast<uint32_t>(page->height));
-  Put32(&out, static_cast<uint32_t>(data.size()));
+  base::AppendU32(&out, static_cast<uint32_t>(page->width));
+  base::AppendU32(&out, static_cast<uint32_t>(page->height));
+  base::AppendU32(&out, static_cast<uint32_t>(data.size()));
   if (diff) {
     const size_t len = std::min<size_t>(base_name.size(), 65534);
     Put16(&out, static_cast<uint32_t>(len + 1));
@@ -340,9 +335,9 @@ std::vector<uint8_t> EncodeRc8(const Page* page) {
   std::vector<uint8_t> data = PackRc8(Packed(page).data(), page->width, page->height);
   std::vector<uint8_t> out;
   PutMagic(&out, "8_00");
-  Put32(&out, static_cast<uint32_t>(page->width));
-  Put32(&out, static_cast<uint32_t>(page->height));
-  Put32(&out, static_cast<uint32_t>(data.size()));
+  base::AppendU32(&out, static_cast<uint32_t>(page->width));
+  base::AppendU32(&out, static_cast<uint32_t>(page->height));
+  base::AppendU32(&out, static_cast<uint32_t>(data.size()));
   for (int i = 0; i < 256; ++i) out.insert(out.end(), page->palette + i * 4, page->palette + i * 4 + 3);
   out.insert(out.end(), data.begin(), data.end());
   return out;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/run_mode.h"
 #include "graphics/compose.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
@@ -89,7 +90,7 @@ Page* LoadSpritePage(const char* name) {
       page = LoadImagePage(file);
       break;
     }
-    if (!rt::IsDevMode()) break;
+    if (!base::IsDevMode()) break;
     rt::ScriptError(SJ("sprite_create_file : ファイル[%s]が存在しません"), name);
   }
   if (!page) page = IsAlphaName(name) ? CreatePage8(1, 1) : CreatePage24(1, 1);

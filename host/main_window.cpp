@@ -1,9 +1,9 @@
 #include "host/main_window.h"
 
+#include "base/run_mode.h"
 #include "host/presentation.h"
 #include "platform/box.h"
 #include "platform/cp932.h"
-#include "runtime/error.h"
 
 namespace host {
 namespace {
@@ -28,7 +28,7 @@ Placement ChooseWindowPlacement(int saved_x, int saved_y, int W, int H, const pl
 }
 
 bool CreateMainWindowAt(const Placement& p, int W, int H) {
-  int strip = rt::IsDevMode() ? plat::CaptionHeight() + 5 : 0;
+  int strip = base::IsDevMode() ? plat::CaptionHeight() + 5 : 0;
   SetStatusStripHeight(strip);
   if (!plat::CreateMainWindow(g_caption.c_str(), p.x, p.y, W, H + strip)) return false;
   plat::SetBoxOwner(plat::MainSdlWindow());

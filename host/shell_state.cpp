@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "base/run_mode.h"
 #include "config/config.h"
 #include "host/lifecycle.h"
 #include "platform/box.h"
 #include "platform/cp932.h"
 #include "platform/window.h"
-#include "runtime/error.h"
 
 namespace host {
 namespace {
@@ -58,7 +58,7 @@ void ReadShellSettings() {
 
 bool CheckAbnormalEnd() {
   bool discard = false;
-  if (ReadInt("AbnormalTerminateFlg", 0) != 0 && rt::IsDevMode()) {
+  if (ReadInt("AbnormalTerminateFlg", 0) != 0 && base::IsDevMode()) {
     // The box's title is its own, not the window caption.
     plat::BoxRequest r;
     r.caption = SJ("異常終了の検出");

@@ -17,6 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "base/boxes.h"
+#include "base/exit.h"
+#include "base/hash.h"
+#include "base/run_mode.h"
+#include "base/save_root.h"
 #include "config/config.h"
 #include "fs/fs.h"
 #include "graphics/graphics.h"
@@ -25,7 +30,6 @@
 #include "host/lifecycle.h"
 #include "host/main_window.h"
 #include "host/presentation.h"
-#include "host/save_root.h"
 #include "host/scripted_input.h"
 #include "host/shell_seams.h"
 #include "host/shell_state.h"
@@ -44,7 +48,6 @@
 #include "persist/persist.h"
 #include "runtime/devsupport.h"
 #include "runtime/error.h"
-#include "runtime/hash.h"
 #include "runtime/object.h"
 #include "runtime/seams.h"
 #include "runtime/vm.h"
@@ -101,7 +104,7 @@ void RestoreInitialiserGlobals() {
 // --- small helpers ---
 
 void DevCaption(const char* text) {
-  if (rt::IsDevMode()) SetCaption(text);
+  if (base::IsDevMode()) SetCaption(text);
 }
 
 // When the program begins to end, by any path: the screen as last composed.
@@ -160,9 +163,9 @@ void MakeSaveFolders(const std::string& cp932) {
 }
 
 void DecideSaveRoot() {
-  SetSaveRoot("");
+  base::SetSaveRoot("");
   std::string root;
-  if (rt::IsDevMode()) {
+  if (base::IsDevMode()) {
     std::vector<std::string> lines = vfs::FastReadLines();
     if (!lines.empty()) {
       root = lines[0];
@@ -183,7 +186,7 @@ void DecideSaveRoot() {
     root = Cp932Path(plat::DocumentsFolder()) + "\\" + fol + "\\" + to;
     MakeSaveFolders(root);
   }
-  SetSaveRoot(root.c_str());
+  base::SetSaveRoot(root.c_str());
 }
 
 // --- single instance ---
@@ -299,7 +302,7 @@ void WireSubsystems() {
   g_life.register_builtins.push_back(rt::RegisterRuntimeBuiltins);
   g_life.register_builtins.push_back(RegisterInputBuiltins);
   g_life.register_builtins.push_back([] { rt::RegisterBuiltin("system_end", system_end); });
-  g_life.register_builtins.push_back(cfg::RegisterConfigBuiltins);
+  g_life.register_builtins.push_back(rt::RegisterSettingsBuiltins);
 
   // Developer support: recompile checks, the editor, the watch list shown in
   // the status strip.
@@ -387,8 +390,8 @@ bool RunInitialiser() {
   rt::LoadObject("start");  // development mode: recompiled first when its source is newer
   rt::Object* start = rt::ReadScriptObject("start");
   rt::CodeAddr init;
-  if (!start || !rt::LookupFunction(rt::NameCrc32("$init@GLOBAL"), start, &init)) {
-    rt::FatalBox(SJ("[start.msj]に $init@GLOBAL 関数がありません"));
+  if (!start || !rt::LookupFunction(base::NameCrc32("$init@GLOBAL"), start, &init)) {
+    base::FatalBox(SJ("[start.msj]に $init@GLOBAL 関数がありません"));
     return false;
   }
   rt::Thread* main = rt::g_vm.head;
@@ -508,7 +511,7 @@ void ExecOut() {
   rt::ClearVarTable(&rt::g_vm.eternal);
   rt::g_vm.eternal_ready = false;
   DevCaption("global");
-  if (rt::IsDevMode()) {
+  if (base::IsDevMode()) {
     char text[64];
     for (int32_t i = 0; i < rt::g_vm.game.count; ++i) {
       const rt::Cell& c = rt::g_vm.game.cells[i];
@@ -595,7 +598,7 @@ namespace {
 bool StartupSteps(int* code) {
   const Options& o = g_host.options;
   if (!FindEnvironmentFile()) {
-    rt::FatalBox(SJ("起動に必要なファイルが不足しています。\nインストールの異常終了、起動するフォルダ異常、等を確認してください。\nショートカットからの起動は作業フォルダの設定をご確認ください。"));
+    base::FatalBox(SJ("起動に必要なファイルが不足しています。\nインストールの異常終了、起動するフォルダ異常、等を確認してください。\nショートカットからの起動は作業フォルダの設定をご確認ください。"));
     *code = 255;
     return false;
   }
@@ -640,8 +643,8 @@ bool StartupSteps(int* code) {
   plat::ShowMainWindow();
   RefreshMenu();
   DisplaySettings();
-  rt::SetPreBoxHook(WindowModeBeforeBox);
-  rt::SetExitHook(FatalExitCleanup);
+  base::SetPreBoxHook(WindowModeBeforeBox);
+  base::SetExitHook(FatalExitCleanup);
   Run(g_life.set_screen_mode_requests, "display: screen-mode requests", RequestWindowMode, RequestFullScreen);
   if (cfg::EnvInt("BRIMENU", 0) != 0) Run(g_life.set_fullscreen_key, "display: full-screen key", 113);
   ApplyTopmost(1);
@@ -649,7 +652,7 @@ bool StartupSteps(int* code) {
   g_host.saved_screen_saver = plat::ScreenSaverEnabled();
   plat::SetScreenSaverEnabled(false);
   if (cfg::EnvInt("ERASEONSPACE", 0) != 0) SetSpaceErases(true);
-  if (rt::IsDevMode()) {
+  if (base::IsDevMode()) {
     std::vector<std::string> lines = vfs::FastReadLines();
     // The third line is the editor command when the setting gives none.
     if (lines.size() >= 3 && g_life.set_editor_command) g_life.set_editor_command(lines[2].c_str());
@@ -674,14 +677,14 @@ int RunProgram(const Options& options) {
     return 2;
   }
   SetCaption("Velnor");
-  rt::SetCaptionProvider(Caption);
-  rt::AddExitStep(OnExitProgram);
+  base::SetCaptionProvider(Caption);
+  base::AddExitStep(OnExitProgram);
   rt::SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
   StartQuitTimer(options.quit_after_ms);
   // A box met after the deadline ends the run too (a script stuck in an
   // error loop never pumps messages).
   if (options.quit_after_ms >= 0)
-    rt::SetHeadlessQuitDeadline(plat::Millis() + static_cast<uint32_t>(options.quit_after_ms));
+    base::SetHeadlessQuitDeadline(plat::Millis() + static_cast<uint32_t>(options.quit_after_ms));
   WireSubsystems();
   int code = 0;
   if (!StartupSteps(&code)) {

@@ -1,10 +1,10 @@
+#include "base/bytes.h"
 // Variable records and the data pool (see records.h for the format).
 #include "persist/records.h"
 
 #include <climits>
 #include <cstring>
 
-#include "persist/byte_io.h"
 
 namespace persist {
 
@@ -47,10 +47,10 @@ uint32_t PoolWriter::Put(Str* s) {
   uint32_t at = static_cast<uint32_t>(bytes.size());
   s->save_marker = static_cast<int32_t>(at);
   marked_strs.push_back(s);
-  AppendI32(&bytes, s->refs);
-  AppendI32(&bytes, s->save_marker);
-  AppendI32(&bytes, s->size);
-  AppendBytes(&bytes, s->text, static_cast<size_t>(s->size));
+  base::AppendI32(&bytes, s->refs);
+  base::AppendI32(&bytes, s->save_marker);
+  base::AppendI32(&bytes, s->size);
+  base::AppendBytes(&bytes, s->text, static_cast<size_t>(s->size));
   return at;
 }
 
@@ -59,19 +59,19 @@ uint32_t PoolWriter::Put(Arr* a) {
   uint32_t at = static_cast<uint32_t>(bytes.size());
   a->save_marker = static_cast<int32_t>(at);
   marked_arrs.push_back(a);
-  for (int32_t v : {a->refs, a->save_marker, a->dim_a, a->dim_b, a->dim_c}) AppendI32(&bytes, v);
+  for (int32_t v : {a->refs, a->save_marker, a->dim_a, a->dim_b, a->dim_c}) base::AppendI32(&bytes, v);
   int32_t n = a->count();
   if (a->kind != rt::kStringArray) {
-    AppendBytes(&bytes, a->ints, static_cast<size_t>(n) * 4);
-    AppendU32(&bytes, 0);  // the word readers ignore
+    base::AppendBytes(&bytes, a->ints, static_cast<size_t>(n) * 4);
+    base::AppendU32(&bytes, 0);  // the word readers ignore
     return at;
   }
-  AppendU32(&bytes, 0);  // the word readers ignore
+  base::AppendU32(&bytes, 0);  // the word readers ignore
   size_t entries = bytes.size();
   bytes.resize(entries + static_cast<size_t>(n) * 4);
   for (int32_t i = 0; i < n; ++i) {
     uint32_t off = a->strs[i] ? Put(a->strs[i]) : kNoString;
-    PutU32(bytes.data() + entries + static_cast<size_t>(i) * 4, off);
+    base::PutU32(bytes.data() + entries + static_cast<size_t>(i) * 4, off);
   }
   return at;
 }
@@ -79,17 +79,17 @@ uint32_t PoolWriter::Put(Arr* a) {
 void WriteRecords(const Cell* cells, size_t n, PoolWriter* pool, std::vector<uint8_t>* records) {
   for (size_t i = 0; i < n; ++i) {
     const Cell& c = cells[i];
-    AppendU32(records, c.hash);
-    AppendI32(records, c.kind);
+    base::AppendU32(records, c.hash);
+    base::AppendI32(records, c.kind);
     if (c.kind == rt::kString) {
-      AppendU32(records, pool->Put(c.s));
-      AppendU32(records, 0);
+      base::AppendU32(records, pool->Put(c.s));
+      base::AppendU32(records, 0);
     } else if (rt::IsArrayKind(c.kind)) {
-      AppendU32(records, pool->Put(c.a));
-      AppendU32(records, 0);
+      base::AppendU32(records, pool->Put(c.a));
+      base::AppendU32(records, 0);
     } else {
-      AppendI32(records, c.scope);
-      AppendI32(records, c.i);
+      base::AppendI32(records, c.scope);
+      base::AppendI32(records, c.i);
     }
   }
 }
@@ -104,7 +104,7 @@ bool PoolIndex::Check(uint32_t offset, int kind) {
     if (prev->first == offset) return prev->second.kind == kind;  // seen before: shared
     if (prev->second.end > offset) return false;                  // inside another object
   }
-  Cursor c(pool + offset, size - offset);
+  base::ByteCursor c(pool + offset, size - offset);
   uint32_t end;
   std::vector<uint32_t> strings;
   if (kind == rt::kString) {
@@ -126,7 +126,7 @@ bool PoolIndex::Check(uint32_t offset, int kind) {
     if (!body) return false;
     if (kind == rt::kStringArray) {
       for (uint32_t i = 0; i < count; ++i) {
-        uint32_t s = GetU32(body + 4 + static_cast<size_t>(i) * 4);
+        uint32_t s = base::GetU32(body + 4 + static_cast<size_t>(i) * 4);
         if (s != kNoString) strings.push_back(s);
       }
     }
@@ -142,9 +142,9 @@ bool PoolIndex::Check(uint32_t offset, int kind) {
 bool IndexRecords(const uint8_t* data, uint32_t n, PoolIndex* index) {
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t* r = data + static_cast<size_t>(i) * kRecordSize;
-    int32_t kind = GetI32(r + 4);
+    int32_t kind = base::GetI32(r + 4);
     if (!IsRecordKind(kind)) return false;
-    if (rt::IsRefKind(kind) && !index->Check(GetU32(r + 8), kind)) return false;
+    if (rt::IsRefKind(kind) && !index->Check(base::GetU32(r + 8), kind)) return false;
   }
   return true;
 }
@@ -161,7 +161,7 @@ Str* BuildString(PoolBuilder* b, uint32_t offset) {
     return s;
   }
   const uint8_t* p = b->index->pool + offset;
-  int32_t n = GetI32(p + 8);
+  int32_t n = base::GetI32(p + 8);
   Str* s = rt::NewStrBytes(reinterpret_cast<const char*>(p + kStringHeader), static_cast<size_t>(n - 1));
   b->built.emplace(offset, s);
   return s;
@@ -175,12 +175,12 @@ Arr* BuildArray(PoolBuilder* b, uint32_t offset, int kind) {
     return a;
   }
   const uint8_t* p = b->index->pool + offset;
-  Arr* a = rt::NewArr(kind, GetI32(p + 8), GetI32(p + 12), GetI32(p + 16));
+  Arr* a = rt::NewArr(kind, base::GetI32(p + 8), base::GetI32(p + 12), base::GetI32(p + 16));
   int32_t n = a->count();
   if (kind == rt::kStringArray) {
     const uint8_t* entries = p + kArrayHeader + 4;
     for (int32_t i = 0; i < n; ++i) {
-      uint32_t s = GetU32(entries + static_cast<size_t>(i) * 4);
+      uint32_t s = base::GetU32(entries + static_cast<size_t>(i) * 4);
       if (s == kNoString) continue;  // stays the empty string NewArr put there
       rt::Release(a->strs[i]);
       a->strs[i] = BuildString(b, s);
@@ -199,12 +199,12 @@ void BuildRecords(const uint8_t* data, uint32_t n, int scope, PoolBuilder* build
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t* r = data + static_cast<size_t>(i) * kRecordSize;
     Cell c = rt::IntCell(0);
-    c.hash = GetU32(r);
-    c.kind = static_cast<int16_t>(GetI32(r + 4));
+    c.hash = base::GetU32(r);
+    c.kind = static_cast<int16_t>(base::GetI32(r + 4));
     c.scope = static_cast<int16_t>(scope);
-    if (c.kind == rt::kString) c.s = BuildString(builder, GetU32(r + 8));
-    else if (rt::IsArrayKind(c.kind)) c.a = BuildArray(builder, GetU32(r + 8), c.kind);
-    else c.i = GetI32(r + 12);
+    if (c.kind == rt::kString) c.s = BuildString(builder, base::GetU32(r + 8));
+    else if (rt::IsArrayKind(c.kind)) c.a = BuildArray(builder, base::GetU32(r + 8), c.kind);
+    else c.i = base::GetI32(r + 12);
     out->push_back(c);
   }
 }

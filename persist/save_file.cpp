@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "persist/byte_io.h"
+#include "base/bytes.h"
 #include "persist/records.h"
 
 namespace persist {
@@ -12,10 +12,10 @@ namespace persist {
 namespace {
 
 void EncodeFrame(const FrameImage& f, std::vector<uint8_t>* out) {
-  AppendTextField(out, f.object, sizeof f.object);
-  AppendU32(out, f.pos[kPosIp]);
-  for (int32_t w : {f.base, f.top, f.discard, f.line}) AppendI32(out, w);
-  for (int p = kPosDecide; p < kFramePositions; ++p) AppendU32(out, f.pos[p]);
+  base::AppendTextField(out, f.object, sizeof f.object);
+  base::AppendU32(out, f.pos[kPosIp]);
+  for (int32_t w : {f.base, f.top, f.discard, f.line}) base::AppendI32(out, w);
+  for (int p = kPosDecide; p < kFramePositions; ++p) base::AppendU32(out, f.pos[p]);
 }
 
 // A zero-terminated text field; false when the terminator is missing.
@@ -28,7 +28,7 @@ bool ReadTextField(const uint8_t* p, size_t n, char* out) {
 
 bool DecodeFrame(const uint8_t* p, int32_t stack_size, FrameImage* f) {
   if (!ReadTextField(p, sizeof f->object, f->object)) return false;
-  Cursor c(p + 128, kFrameRecordSize - 128);
+  base::ByteCursor c(p + 128, kFrameRecordSize - 128);
   f->pos[kPosIp] = c.u32();
   f->base = c.i32();
   f->top = c.i32();
@@ -53,27 +53,27 @@ bool HasSaveMagic(const uint8_t* data, size_t size) {
 void EncodeSave(const SaveImage& image, std::vector<uint8_t>* out) {
   out->clear();
   out->reserve(kSaveHeaderSize + image.thumb.size() + image.frames.size() * kFrameRecordSize + image.pool.size());
-  AppendBytes(out, kSaveMagic, 16);
-  AppendTextField(out, image.comment, kCommentSize);
-  AppendI32(out, static_cast<int32_t>(image.frames.size()) - 1);
-  AppendI32(out, image.thumb.empty() ? 0 : image.thumb_w);
-  AppendI32(out, image.thumb.empty() ? 0 : image.thumb_h);
-  for (int t = 0; t < 3; ++t) AppendU32(out, image.count(t));
-  AppendU32(out, static_cast<uint32_t>(image.pool.size()));
-  AppendBytes(out, image.sound, sizeof image.sound);
-  AppendI32(out, image.text_state);
+  base::AppendBytes(out, kSaveMagic, 16);
+  base::AppendTextField(out, image.comment, kCommentSize);
+  base::AppendI32(out, static_cast<int32_t>(image.frames.size()) - 1);
+  base::AppendI32(out, image.thumb.empty() ? 0 : image.thumb_w);
+  base::AppendI32(out, image.thumb.empty() ? 0 : image.thumb_h);
+  for (int t = 0; t < 3; ++t) base::AppendU32(out, image.count(t));
+  base::AppendU32(out, static_cast<uint32_t>(image.pool.size()));
+  base::AppendBytes(out, image.sound, sizeof image.sound);
+  base::AppendI32(out, image.text_state);
   size_t at = out->size();
   out->resize(at + txt::kHistorySize, 0);
   std::memcpy(out->data() + at, image.history.data(), std::min(image.history.size(), txt::kHistorySize));
-  AppendBytes(out, image.thumb.data(), image.thumb.size());
+  base::AppendBytes(out, image.thumb.data(), image.thumb.size());
   for (const FrameImage& f : image.frames) EncodeFrame(f, out);
-  for (int t = 0; t < 3; ++t) AppendBytes(out, image.records[t].data(), image.records[t].size());
-  AppendBytes(out, image.pool.data(), image.pool.size());
+  for (int t = 0; t < 3; ++t) base::AppendBytes(out, image.records[t].data(), image.records[t].size());
+  base::AppendBytes(out, image.pool.data(), image.pool.size());
 }
 
 // Header fields shared by the full and the summary reader. False when the
 // fixed header is short or a size is negative.
-static bool ReadHeader(Cursor* c, char* comment, int32_t* f, int32_t* tw, int32_t* th, uint32_t counts[3],
+static bool ReadHeader(base::ByteCursor* c, char* comment, int32_t* f, int32_t* tw, int32_t* th, uint32_t counts[3],
                        uint32_t* pool) {
   c->take(16);
   const uint8_t* text = c->take(kCommentSize);
@@ -95,7 +95,7 @@ static uint64_t ThumbBytes(int32_t tw, int32_t th) {
 
 ParseResult ParseSaveFile(const uint8_t* data, size_t size, SaveImage* out) {
   if (!HasSaveMagic(data, size)) return ParseResult::kForeignMagic;
-  Cursor c(data, size);
+  base::ByteCursor c(data, size);
   int32_t f;
   uint32_t counts[3], pool;
   if (!ReadHeader(&c, out->comment, &f, &out->thumb_w, &out->thumb_h, counts, &pool)) return ParseResult::kDamaged;
@@ -139,13 +139,13 @@ ParseResult ParseSaveFile(const uint8_t* data, size_t size, SaveImage* out) {
 
 bool ParseSaveSummary(const uint8_t* data, size_t size, bool want_thumb, SaveSummary* out) {
   if (!HasSaveMagic(data, size)) return false;
-  Cursor c(data, size);
+  base::ByteCursor c(data, size);
   int32_t f;
   uint32_t counts[3], pool;
   if (!ReadHeader(&c, out->comment, &f, &out->thumb_w, &out->thumb_h, counts, &pool)) return false;
   if (!want_thumb) return true;
   uint64_t thumb = ThumbBytes(out->thumb_w, out->thumb_h);
-  Cursor t(data, size);
+  base::ByteCursor t(data, size);
   t.take(kSaveHeaderSize);
   const uint8_t* pixels = t.take(thumb);
   if (!t.ok) return false;

@@ -12,16 +12,16 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/boxes.h"
+#include "base/memory.h"
+#include "base/save_root.h"
 #include "config/config.h"
 #include "fs/fs.h"
-#include "host/save_root.h"
 #include "persist/persist.h"
 #include "persist/records.h"
 #include "persist/state.h"
 #include "platform/cp932.h"
 #include "platform/file.h"
-#include "runtime/error.h"
-#include "runtime/memory.h"
 #include "runtime/object.h"
 #include "runtime/readmarks.h"
 #include "runtime/seams.h"
@@ -142,7 +142,8 @@ void Install(const SaveImage& img) {
   int32_t cells = static_cast<int32_t>(tables[kStack].size());
   if (main->stack_cap < cells + 256) {
     main->stack_cap = cells + 256;
-    main->stack = static_cast<rt::Cell*>(rt::Realloc(main->stack, sizeof(rt::Cell) * static_cast<size_t>(main->stack_cap)));
+    main->stack =
+        static_cast<rt::Cell*>(base::Realloc(main->stack, sizeof(rt::Cell) * static_cast<size_t>(main->stack_cap)));
   }
   for (int32_t i = 0; i < cells; ++i) main->stack[i] = tables[kStack][static_cast<size_t>(i)];
   for (rt::Frame& f : main->frames) std::memset(static_cast<void*>(&f), 0, sizeof f);
@@ -194,7 +195,7 @@ std::string SlotFileName(int32_t slot) {
   return name;
 }
 
-std::string SlotOsPath(int32_t slot) { return host::SaveRootOsPath(SlotFileName(slot).c_str()); }
+std::string SlotOsPath(int32_t slot) { return base::SaveRootOsPath(SlotFileName(slot).c_str()); }
 
 // --- saving ---
 
@@ -206,11 +207,11 @@ WriteResult WriteSave(const std::string& os_path) {
     ImageFromSnapshot(g_persist.snapshot, &img);
     std::vector<uint8_t> bytes;
     EncodeSave(img, &bytes);
-    plat::MakeFolders(host::SaveRootOsPath("savedata"));
+    plat::MakeFolders(base::SaveRootOsPath("savedata"));
     ok = plat::WriteFileAtomic(os_path, bytes.data(), bytes.size());
   }
   // Without a snapshot there is nothing that could be resumed: the old file stays.
-  if (!ok) rt::FatalBox(SJ("ファイルの書き込みでエラーが発生しました"));
+  if (!ok) base::FatalBox(SJ("ファイルの書き込みでエラーが発生しました"));
   WriteSystemFile();
   return ok ? WriteResult::kWritten : WriteResult::kFailed;
 }
@@ -239,7 +240,7 @@ bool LoadSave() {
     Install(img);
     g_persist.loaded = true;
   } else if (check != FileCheck::kForeign) {
-    rt::InfoBox(SJ("ロードに失敗しました"));
+    base::InfoBox(SJ("ロードに失敗しました"));
   }
   SetAllFlags();
   if (rt::Thread* main = rt::FindThread(0)) rt::g_vm.cur = main;
@@ -257,23 +258,23 @@ int32_t ResumeAfterLoad() {
 
 void QuickSave() {
   int ask = cfg::SettingInt("QuicksaveFailsafe", cfg::EnvInt("QUICKSAVE_FAILSAFE", 0));
-  if (ask != 0 && !rt::AskYesNo(SJ("クイックセーブします。よろしいですか？"))) return;
+  if (ask != 0 && !base::AskYesNo(SJ("クイックセーブします。よろしいですか？"))) return;
   int32_t index = Mod8(int64_t{QuickNum()} + 1);
-  if (WriteSave(host::SaveRootOsPath(QuickFileName(index).c_str())) != WriteResult::kWritten) return;
+  if (WriteSave(base::SaveRootOsPath(QuickFileName(index).c_str())) != WriteResult::kWritten) return;
   g_persist.just_loaded = false;
   cfg::SetSettingInt("QuickNum", index);
-  rt::InfoBox(SJ("クイックセーブしました"));
+  base::InfoBox(SJ("クイックセーブしました"));
 }
 
 void QuickLoad() {
-  std::string path = host::SaveRootOsPath(QuickFileName(Mod8(QuickNum())).c_str());
+  std::string path = base::SaveRootOsPath(QuickFileName(Mod8(QuickNum())).c_str());
   int ask = cfg::SettingInt("QuickloadFailsafe", cfg::EnvInt("QUICKLOAD_FAILSAFE", 2));
-  if (ask != 0 && !rt::AskYesNo(SJ("クイックロードします。よろしいですか？"))) return;
+  if (ask != 0 && !base::AskYesNo(SJ("クイックロードします。よろしいですか？"))) return;
   SaveImage img;
   switch (ReadLoadable(path, &img)) {
-    case FileCheck::kMissing: rt::InfoBox(SJ("クイックセーブされていません")); return;
+    case FileCheck::kMissing: base::InfoBox(SJ("クイックセーブされていません")); return;
     case FileCheck::kForeign:
-    case FileCheck::kDamaged: rt::InfoBox(SJ("ロードに失敗しました")); return;
+    case FileCheck::kDamaged: base::InfoBox(SJ("ロードに失敗しました")); return;
     case FileCheck::kOk: ScheduleLoad(path); return;
   }
 }

@@ -8,7 +8,6 @@
 
 #include "audio/sound.h"
 #include "persist/state.h"
-#include "runtime/memory.h"
 #include "runtime/object.h"
 #include "runtime/vm.h"
 #include "text/text.h"

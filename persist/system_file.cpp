@@ -8,16 +8,16 @@
 #include <cstring>
 #include <string>
 
+#include "base/bytes.h"
+#include "base/hash.h"
+#include "base/memory.h"
+#include "base/save_root.h"
 #include "config/config.h"
-#include "host/save_root.h"
-#include "persist/byte_io.h"
 #include "persist/persist.h"
 #include "persist/records.h"
 #include "persist/state.h"
 #include "platform/cp932.h"
 #include "platform/file.h"
-#include "runtime/hash.h"
-#include "runtime/memory.h"
 #include "runtime/vm.h"
 
 namespace persist {
@@ -36,7 +36,7 @@ void InstallEternal(std::vector<rt::Cell>* cells) {
   rt::ClearVarTable(&t);
   std::free(t.cells);
   t.cap = static_cast<int32_t>(cells->size()) + 1024;
-  t.cells = static_cast<rt::Cell*>(rt::Alloc(sizeof(rt::Cell) * static_cast<size_t>(t.cap)));
+  t.cells = static_cast<rt::Cell*>(base::Alloc(sizeof(rt::Cell) * static_cast<size_t>(t.cap)));
   t.count = 0;
   for (const rt::Cell& c : *cells) rt::AppendVariable(&t, c);
   cells->clear();
@@ -50,11 +50,11 @@ SystemParse ParseSystemFile(const uint8_t* data, size_t size, uint32_t* seen, st
   std::memset(seen, 0, kSeenEntries * 4);
   if (size > kSeenTableOffset) {
     size_t n = std::min(size, kSystemHeaderSize) - kSeenTableOffset;
-    for (size_t i = 0; i < n / 4; ++i) seen[i] = GetU32(data + kSeenTableOffset + i * 4);
+    for (size_t i = 0; i < n / 4; ++i) seen[i] = base::GetU32(data + kSeenTableOffset + i * 4);
   }
   if (size < kSystemHeaderSize) return SystemParse::kShort;
   if (std::strncmp(reinterpret_cast<const char*>(data), kSystemMagic, 16) != 0) return SystemParse::kForeign;
-  Cursor c(data, size);
+  base::ByteCursor c(data, size);
   c.take(16);
   uint32_t n = c.u32(), pool_size = c.u32();
   c.take(kSystemHeaderSize - kSeenTableOffset);
@@ -72,13 +72,15 @@ void EncodeSystemFile(const uint32_t* seen, const rt::Cell* eternal, size_t n, s
   std::vector<uint8_t> records;
   PoolWriter pool;
   WriteRecords(eternal, n, &pool, &records);
-  out->clear();
-  AppendBytes(out, kSystemMagic, 16);
-  AppendU32(out, static_cast<uint32_t>(n));
-  AppendU32(out, static_cast<uint32_t>(pool.bytes.size()));
-  for (int i = 0; i < kSeenEntries; ++i) AppendU32(out, seen[i]);
-  AppendBytes(out, records.data(), records.size());
-  AppendBytes(out, pool.bytes.data(), pool.bytes.size());
+  // assign, not clear and append: GCC 12 at -O3 warns (-Wrestrict) about the
+  // append into the emptied vector, a false alarm.
+  const uint8_t* magic = reinterpret_cast<const uint8_t*>(kSystemMagic);
+  out->assign(magic, magic + 16);
+  base::AppendU32(out, static_cast<uint32_t>(n));
+  base::AppendU32(out, static_cast<uint32_t>(pool.bytes.size()));
+  for (int i = 0; i < kSeenEntries; ++i) base::AppendU32(out, seen[i]);
+  base::AppendBytes(out, records.data(), records.size());
+  base::AppendBytes(out, pool.bytes.data(), pool.bytes.size());
 }
 
 // --- seen names ---
@@ -95,7 +97,7 @@ uint32_t SeenKey(const char* text) {
     }
     p += len;
   }
-  return rt::NameCrc32Bytes(key.data(), key.size());
+  return base::NameCrc32Bytes(key.data(), key.size());
 }
 
 int32_t SeenMark(uint32_t* seen, uint32_t key) {
@@ -122,7 +124,7 @@ bool SeenCheck(const uint32_t* seen, uint32_t key) {
 void LoadSystemFile() {
   if (rt::g_vm.eternal_ready) return;
   std::string bytes;
-  plat::ReadWholeFile(host::SaveRootOsPath(kSystemFile), &bytes);  // a missing file reads as empty
+  plat::ReadWholeFile(base::SaveRootOsPath(kSystemFile), &bytes);  // a missing file reads as empty
   std::vector<rt::Cell> eternal;
   SystemParse r = ParseSystemFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), g_persist.seen, &eternal);
   if (r == SystemParse::kForeign || r == SystemParse::kDamaged)
@@ -137,8 +139,8 @@ void WriteSystemFile() {
   if (t.count <= 0) return;  // an existing file is left as it is
   std::vector<uint8_t> bytes;
   EncodeSystemFile(g_persist.seen, t.cells, static_cast<size_t>(t.count), &bytes);
-  plat::MakeFolders(host::SaveRootOsPath("savedata"));
-  plat::WriteFileAtomic(host::SaveRootOsPath(kSystemFile), bytes.data(), bytes.size());  // failures are silent
+  plat::MakeFolders(base::SaveRootOsPath("savedata"));
+  plat::WriteFileAtomic(base::SaveRootOsPath(kSystemFile), bytes.data(), bytes.size());  // failures are silent
 }
 
 }  // namespace persist

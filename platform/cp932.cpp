@@ -1,6 +1,8 @@
-// CP932 <-> UTF-8 through glibc iconv.
+// CP932 <-> UTF-8 through glibc iconv: the one converter of the program
+// (titles, boxes, the clipboard, file names, the settings file).
 #include "platform/cp932.h"
 
+#include <cerrno>
 #include <iconv.h>
 
 #include <mutex>
@@ -62,6 +64,26 @@ std::string Utf8FromCp932(std::string_view cp932) {
   std::string out;
   if (!Convert(ToUtf8(), "UTF-8", "CP932", cp932, &out, true)) return std::string(cp932);
   return out;
+}
+
+bool Utf8FromCp932Strict(std::string_view cp932, std::string* out) {
+  return Convert(ToUtf8(), "UTF-8", "CP932", cp932, out, false);
+}
+
+bool OsPathFromCp932(std::string_view cp932, std::string* out) {
+  std::string slashed;
+  slashed.reserve(cp932.size());
+  for (size_t i = 0; i < cp932.size();) {
+    bool lead = IsLeadByte(static_cast<uint8_t>(cp932[i])) && i + 1 < cp932.size();
+    if (lead) {
+      slashed.append(cp932.substr(i, 2));
+      i += 2;
+    } else {
+      slashed += cp932[i] == '\\' ? '/' : cp932[i];
+      ++i;
+    }
+  }
+  return Utf8FromCp932Strict(slashed, out);
 }
 
 bool Cp932FromUtf8(std::string_view utf8, std::string* out) {

@@ -19,6 +19,15 @@ inline int CharLen(const char* s) {
 // CP932 -> UTF-8. Bytes that do not convert become '?'; never fails.
 std::string Utf8FromCp932(std::string_view cp932);
 
+// CP932 -> UTF-8, strict: false when some byte sequence has no UTF-8 form
+// (file names must not convert leniently, or two names would become one).
+bool Utf8FromCp932Strict(std::string_view cp932, std::string* out);
+
+// A CP932 path ("\" or "/" separated) as an OS path (UTF-8, "/"). A "\" that
+// is the second byte of a double-byte character is kept. False when some
+// character has no UTF-8 form.
+bool OsPathFromCp932(std::string_view cp932, std::string* out);
+
 // UTF-8 -> CP932. Returns false (and leaves *out unspecified) when some
 // character has no CP932 form or the input is not UTF-8.
 bool Cp932FromUtf8(std::string_view utf8, std::string* out);

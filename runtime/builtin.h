@@ -64,5 +64,8 @@ inline BuiltinStatus DoneText(const char* s) { PushString(s); return kDone; }
 // The handlers that every list hash without a name of its own maps to.
 void RegisterCoreBuiltins();     // core, threads and waits
 void RegisterRuntimeBuiltins();  // every runtime builtin
+// reg_read_int, reg_write_int, reg_read_string and reg_write_string (kept
+// apart: the host registers them with the other subsystems' builtins).
+void RegisterSettingsBuiltins();
 
 }  // namespace rt

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/hash.h"
 #include "platform/cp932.h"
 #include "runtime/builtin.h"
 #include "runtime/error.h"
-#include "runtime/hash.h"
 #include "runtime/object.h"
 #include "runtime/seams.h"
 
@@ -19,7 +19,7 @@ uint32_t NameHashOf(const char* name, std::string* full) {
   char buf[512];
   CompleteVariableName(name, buf, sizeof buf);
   *full = buf;
-  return NameCrc32(buf);
+  return base::NameCrc32(buf);
 }
 
 BuiltinStatus PushVariable(Args& a, bool report) {
@@ -134,7 +134,7 @@ BuiltinStatus object_call_function(Args& a) {
 
 BuiltinStatus object_call_function_name(Args& a) {
   std::string name = a.Text(1);
-  uint32_t hash = NameCrc32(a.Text(2));
+  uint32_t hash = base::NameCrc32(a.Text(2));
   RunLoadObject(name.c_str());
   Object* obj = ReadScriptObject(name.c_str());
   return CallWithRemaining(a, 2, FunctionIn(obj, hash));
@@ -191,7 +191,7 @@ BuiltinStatus program_restart(Args& a) {
 BuiltinStatus AddHook(Args& a, bool first) {
   EventHook h;
   h.owner = CurThread()->id;
-  h.event = NameCrc32(a.Text(1));
+  h.event = base::NameCrc32(a.Text(1));
   h.func = FindFunction(static_cast<uint32_t>(a.Raw(2)));
   h.permanent = g_vm.initialising;  // hooks of the initialiser live for the whole run
   if (first) g_vm.hooks.insert(g_vm.hooks.begin(), h);
@@ -203,7 +203,7 @@ BuiltinStatus hook_add_last(Args& a) { return AddHook(a, false); }
 BuiltinStatus hook_add_first(Args& a) { return AddHook(a, true); }
 
 BuiltinStatus hook_remove(Args& a) {
-  uint32_t event = NameCrc32(a.Text(1));
+  uint32_t event = base::NameCrc32(a.Text(1));
   CodeAddr func;
   if (!LookupFunction(static_cast<uint32_t>(a.Raw(2)), CurFrame()->ip ? FindObjectAt(CurFrame()->ip) : nullptr, &func))
     return Done(0);
@@ -225,12 +225,12 @@ BuiltinStatus CallHooks(Args& a, int leading, uint32_t event, int32_t owner) {
   return kSelf;
 }
 
-BuiltinStatus hook_call(Args& a) { return CallHooks(a, 1, NameCrc32(a.Text(1)), -2); }
+BuiltinStatus hook_call(Args& a) { return CallHooks(a, 1, base::NameCrc32(a.Text(1)), -2); }
 
 BuiltinStatus hook_call_thread(Args& a) {
   int32_t id = a.Int(1);
   if (id == -1) id = CurThread()->id;
-  return CallHooks(a, 2, NameCrc32(a.Text(2)), id);
+  return CallHooks(a, 2, base::NameCrc32(a.Text(2)), id);
 }
 
 }  // namespace

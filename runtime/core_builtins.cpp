@@ -4,14 +4,15 @@
 #include <cstring>
 #include <string>
 
+#include "base/boxes.h"
+#include "base/log.h"
+#include "base/run_mode.h"
 #include "config/config.h"
 #include "fs/fs.h"
-#include "host/save_root.h"
 #include "platform/box.h"
 #include "platform/cp932.h"
 #include "runtime/builtin.h"
 #include "runtime/object.h"
-#include "runtime/error.h"
 #include "runtime/seams.h"
 
 namespace rt {
@@ -35,7 +36,7 @@ std::string FormatArgs(const Args& a) {
 }
 
 BuiltinStatus debugout(Args& a) {
-  LogLine(FormatArgs(a).c_str());
+  base::LogLine(FormatArgs(a).c_str());
   return Done(0);
 }
 
@@ -49,7 +50,7 @@ plat::BoxAnswer ScriptBox(const Args& a, plat::BoxButtons buttons, plat::BoxIcon
   BeforeScriptBox();
   std::string text = FormatArgs(a);
   plat::BoxRequest r;
-  r.caption = BoxCaption();
+  r.caption = base::BoxCaption();
   r.text = text.c_str();
   r.buttons = buttons;
   r.icon = icon;
@@ -75,8 +76,8 @@ BuiltinStatus question_box_yes_no(Args& a) { return Done(ScriptBox(a, B::YesNo, 
 // The error boxes exist in development mode only; release answers as the
 // affirmative button without showing anything.
 BuiltinStatus ErrorBox(Args& a, B buttons, A yes, int release_result) {
-  if (!IsDevMode()) return Done(release_result);
-  LogLine(FormatArgs(a).c_str());
+  if (!base::IsDevMode()) return Done(release_result);
+  base::LogLine(FormatArgs(a).c_str());
   A got = ScriptBox(a, buttons, I::Error);
   return Done(buttons == B::Ok ? 0 : got == yes);
 }
@@ -146,13 +147,13 @@ BuiltinStatus fastmode_read_only_set_ret(Args& a) {
 
 // --- host information ---
 
-BuiltinStatus is_dev_mode(Args&) { return Done(IsDevMode()); }
+BuiltinStatus is_dev_mode(Args&) { return Done(base::IsDevMode()); }
 BuiltinStatus client_width(Args&) { return Done(cfg::EnvInt("CLIENT_WIDTH", 640)); }
 BuiltinStatus client_height(Args&) { return Done(cfg::EnvInt("CLIENT_HEIGHT", 480)); }
 
 // The four development options are the developer settings the shell reads at
 // start-up; the two user settings are the difficulty and the game speed.
-BuiltinStatus DevOption(const char* name) { return Done(IsDevMode() ? cfg::SettingInt(name, 0) : 0); }
+BuiltinStatus DevOption(const char* name) { return Done(base::IsDevMode() ? cfg::SettingInt(name, 0) : 0); }
 BuiltinStatus dev_option_1(Args&) { return DevOption("ReprotNoVoice"); }
 BuiltinStatus dev_option_2(Args&) { return DevOption("ReprotNoPic"); }
 BuiltinStatus dev_option_3(Args&) { return DevOption("LogNoVoice"); }

@@ -18,13 +18,15 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytes.h"
+#include "base/hash.h"
+#include "base/run_mode.h"
 #include "config/config.h"
 #include "fs/fs.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/file.h"
 #include "runtime/error.h"
-#include "runtime/hash.h"
 #include "runtime/object.h"
 #include "runtime/seams.h"
 #include "runtime/vm.h"
@@ -102,7 +104,7 @@ Child StartCompiler(const std::string& source_cp932, const std::string& output_c
   if (!output_cp932.empty()) vfs::OsPath(output_cp932.c_str(), &output_os);
   size_t slash = source_os.rfind('/');
   std::string folder = slash == std::string::npos ? "." : source_os.substr(0, slash);
-  if (folder.empty()) folder = "/";
+  if (folder.empty()) folder.assign(1, '/');  // not = "/": a GCC 12 -O3 -Wrestrict false alarm
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "VELNOR_MSG_SOCKET=", 18) && std::strncmp(*e, "VELNOR_COMPILE_OUTPUT=", 22)) env.push_back(*e);
@@ -140,7 +142,7 @@ void WaitForCompiler(Child& c) {
   for (;;) {
     uint8_t msg[12];
     if (c.socket >= 0 && ::recv(c.socket, msg, sizeof msg, 0) == 12) {
-      uint32_t id = static_cast<uint32_t>(msg[0] | msg[1] << 8 | msg[2] << 16) | static_cast<uint32_t>(msg[3]) << 24;
+      uint32_t id = base::GetU32(msg);
       if (id == 0x9002 || id == 0x9003) break;
     }
     if (exited) break;
@@ -204,7 +206,7 @@ std::string EditorCommand() {
 }  // namespace
 
 void LoadObject(const char* name) {
-  if (!IsDevMode()) return;
+  if (!base::IsDevMode()) return;
   std::string n = FileNamePart(name);
   for (;;) {
     std::string object;
@@ -234,7 +236,7 @@ void CompileScript(const char* cp932_source_path) {
 }
 
 void OpenEditorAt(Object* obj, int line) {
-  if (!IsDevMode() || !obj) return;
+  if (!base::IsDevMode() || !obj) return;
   std::string cmd = EditorCommand();
   if (cmd.empty()) return;
   std::string object;
@@ -263,7 +265,7 @@ std::string FormatWatchList(const std::string& names) {
     if (name.empty() || (name[0] != '@' && name[0] != '#')) continue;
     char full[512];
     CompleteVariableName(name.c_str(), full, sizeof full);
-    uint32_t hash = NameCrc32(full);
+    uint32_t hash = base::NameCrc32(full);
     Cell* v = FindVariable(hash, name[0] == '#' ? kEternal : kGame, nullptr);
     char buf[600];
     if (!v) std::snprintf(buf, sizeof buf, "??? ");
@@ -277,7 +279,7 @@ std::string FormatWatchList(const std::string& names) {
 }
 
 void RefreshWatchList() {
-  if (!IsDevMode() || !g_dev.status_sink) return;
+  if (!base::IsDevMode() || !g_dev.status_sink) return;
   uint32_t now = plat::Millis();
   if (now - g_dev.last_watch < 10) return;
   g_dev.last_watch = now;

@@ -4,12 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/boxes.h"
+#include "base/hash.h"
+#include "base/memory.h"
 #include "fs/fs.h"
 #include "platform/cp932.h"
 #include "runtime/bytes.h"
 #include "runtime/error.h"
-#include "runtime/hash.h"
-#include "runtime/memory.h"
 #include "runtime/seams.h"
 
 namespace rt {
@@ -32,9 +33,9 @@ void PutBytes(std::vector<uint8_t>& out, const void* data, size_t n) {
 }
 
 CodeBlock* NewCodeBlock(const std::vector<uint8_t>& code, Object* owner) {
-  CodeBlock* b = static_cast<CodeBlock*>(Alloc(sizeof(CodeBlock)));
+  CodeBlock* b = static_cast<CodeBlock*>(base::Alloc(sizeof(CodeBlock)));
   b->size = static_cast<uint32_t>(code.size());
-  b->bytes = static_cast<uint8_t*>(Alloc(code.size() + kCodePadding));
+  b->bytes = static_cast<uint8_t*>(base::Alloc(code.size() + kCodePadding));
   if (!code.empty()) std::memcpy(b->bytes, code.data(), code.size());
   std::memset(b->bytes + code.size(), 0, kCodePadding);
   b->owner = owner;
@@ -110,7 +111,7 @@ bool ParseObject(const uint8_t* data, size_t size, ObjectImage* out, std::string
   p += 4;
   if (s > static_cast<size_t>(data + size - p)) { *why = "code past the end"; return false; }
   out->code.assign(p, p + s);
-  if (out->scrambled) UnscrambleCode(out->code.data(), out->code.size());
+  if (out->scrambled) base::UnscrambleCode(out->code.data(), out->code.size());
   return true;
 }
 
@@ -128,7 +129,7 @@ std::vector<uint8_t> WriteObject(const ObjectImage& image) {
   PutU32(out, static_cast<uint32_t>(image.code.size()));
   size_t at = out.size();
   PutBytes(out, image.code.data(), image.code.size());
-  if (image.scrambled) UnscrambleCode(out.data() + at, image.code.size());
+  if (image.scrambled) base::UnscrambleCode(out.data() + at, image.code.size());
   return out;
 }
 
@@ -166,7 +167,7 @@ Object* ReadScriptObject(const char* name) {
   ObjectImage image;
   uint64_t time = 0;
   while (!LoadImage(norm.c_str(), &image, &time))
-    RetryCancelBox(SJ("VelnorObj : ファイル [%s] の読み込みで失敗しました"), name);
+    base::RetryCancelBox(SJ("VelnorObj : ファイル [%s] の読み込みで失敗しました"), name);
 
   bool fresh = obj == nullptr;
   if (fresh) {
@@ -181,7 +182,7 @@ Object* ReadScriptObject(const char* name) {
   }
   std::snprintf(obj->name, sizeof obj->name, "%s", norm.c_str());
   obj->file_time = time;
-  obj->name_hash = NameCrc32(obj->name);
+  obj->name_hash = base::NameCrc32(obj->name);
   obj->entry = image.entry;
   obj->line_count = image.line_count;
   obj->functions = std::move(image.functions);

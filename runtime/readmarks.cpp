@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bytes.h"
+#include "base/save_root.h"
 #include "config/config.h"
-#include "host/save_root.h"
 #include "platform/cp932.h"
 #include "platform/file.h"
 #include "runtime/builtin.h"
@@ -29,14 +30,6 @@ struct ReadMarkState {
   bool loaded = false;        // LoadReadMarks ran in this process
   std::string always;         // upper-cased always-read list
 } g_marks;
-
-uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-void AppendU32(std::string* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>(v >> (8 * i)));
-}
 
 void PushHead(ReadMarks* r) {
   r->prev = nullptr;
@@ -119,18 +112,17 @@ BuiltinStatus readmark_always_read(Args& a) {
 
 std::vector<ReadMarkRecord> ParseReadMarks(const uint8_t* data, size_t size) {
   std::vector<ReadMarkRecord> out;
-  size_t pos = 0;
-  while (size - pos >= kReadMarkHeader) {
-    const uint8_t* h = data + pos;
-    uint32_t data_size = GetU32(h + 128);
-    if (data_size > size - pos - kReadMarkHeader) break;  // a partial record is dropped
+  base::ByteCursor c(data, size);
+  while (c.left() >= kReadMarkHeader) {
+    uint32_t data_size = c.u32_at(c.pos + 128);
+    const uint8_t* h = c.take(kReadMarkHeader + uint64_t{data_size});
+    if (!h) break;  // a partial record is dropped
     ReadMarkRecord r;
     const void* zero = std::memchr(h, 0, 128);
     r.name.assign(reinterpret_cast<const char*>(h), zero ? static_cast<const uint8_t*>(zero) - h : 127);
-    r.line_count = static_cast<int32_t>(GetU32(h + 132));
+    r.line_count = base::GetI32(h + 132);
     r.bits.assign(h + kReadMarkHeader, h + kReadMarkHeader + data_size);
     out.push_back(std::move(r));
-    pos += kReadMarkHeader + data_size;
   }
   return out;
 }
@@ -139,7 +131,7 @@ void LoadReadMarks() {
   if (g_marks.loaded) return;
   g_marks.loaded = true;
   std::string bytes;
-  if (!plat::ReadWholeFile(host::SaveRootOsPath(kReadMarkFile), &bytes)) return;
+  if (!plat::ReadWholeFile(base::SaveRootOsPath(kReadMarkFile), &bytes)) return;
   for (ReadMarkRecord& m : ParseReadMarks(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
     ReadMarks* r = NewRecord(m.name.c_str(), m.line_count, static_cast<uint32_t>(m.bits.size()));
     r->bits = std::move(m.bits);
@@ -149,18 +141,16 @@ void LoadReadMarks() {
 
 void SaveReadMarks() {
   if (g_marks.head && cfg::EnvInt("LOADSAVEDISABLE", 0) == 0) {
-    std::string out;
+    std::vector<uint8_t> out;
     for (ReadMarks* r = g_marks.head; r; r = r->next) {
-      char name[128] = {};
-      std::memcpy(name, r->name, std::strlen(r->name));
-      out.append(name, sizeof name);
-      AppendU32(&out, r->data_size);
-      AppendU32(&out, static_cast<uint32_t>(r->line_count));
-      out.append(12, '\0');
-      out.append(reinterpret_cast<const char*>(r->bits.data()), r->bits.size());
+      base::AppendTextField(&out, r->name, sizeof r->name);
+      base::AppendU32(&out, r->data_size);
+      base::AppendI32(&out, r->line_count);
+      out.resize(out.size() + 12, 0);
+      base::AppendBytes(&out, r->bits.data(), r->bits.size());
     }
-    plat::MakeFolders(host::SaveRootOsPath("savedata"));
-    plat::WriteFileAtomic(host::SaveRootOsPath(kReadMarkFile), out.data(), out.size());  // failures are silent
+    plat::MakeFolders(base::SaveRootOsPath("savedata"));
+    plat::WriteFileAtomic(base::SaveRootOsPath(kReadMarkFile), out.data(), out.size());  // failures are silent
   }
   FreeAllRecords();
 }

@@ -10,7 +10,6 @@
 #include "fs/fs.h"
 #include "platform/cp932.h"
 #include "runtime/builtin.h"
-#include "runtime/error.h"
 
 namespace rt {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/memory.h"
 #include "platform/cp932.h"
-#include "runtime/memory.h"
 
 namespace rt {
 
@@ -16,7 +16,7 @@ namespace rt {
 static Str* AllocStr(size_t n) {
   size_t size = n + 1;
   if (size > 0x7FFFFFF0u) size = 0x7FFFFFF0u;
-  Str* s = static_cast<Str*>(Alloc(offsetof(Str, text) + size));
+  Str* s = static_cast<Str*>(base::Alloc(offsetof(Str, text) + size));
   s->refs = 1;
   s->save_marker = -1;
   s->size = static_cast<int32_t>(size);
@@ -55,7 +55,7 @@ void Release(Str* s) {
 // --- arrays ---
 
 Arr* NewArr(int kind, int32_t a, int32_t b, int32_t c) {
-  Arr* arr = static_cast<Arr*>(Alloc(sizeof(Arr)));
+  Arr* arr = static_cast<Arr*>(base::Alloc(sizeof(Arr)));
   arr->refs = 1;
   arr->save_marker = -1;
   arr->dim_a = a;
@@ -65,11 +65,11 @@ Arr* NewArr(int kind, int32_t a, int32_t b, int32_t c) {
   // Room for one payload beyond the last element, as the save file copies it.
   size_t n = static_cast<size_t>(a) * static_cast<size_t>(b) * static_cast<size_t>(c) + 1;
   if (kind == kStringArray) {
-    arr->strs = static_cast<Str**>(Alloc(n * sizeof(Str*)));
+    arr->strs = static_cast<Str**>(base::Alloc(n * sizeof(Str*)));
     for (size_t i = 0; i + 1 < n; ++i) arr->strs[i] = EmptyStr();
     arr->strs[n - 1] = nullptr;
   } else {
-    arr->ints = static_cast<int32_t*>(Alloc(n * sizeof(int32_t)));
+    arr->ints = static_cast<int32_t*>(base::Alloc(n * sizeof(int32_t)));
     std::memset(arr->ints, 0, n * sizeof(int32_t));
   }
   return arr;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/hash.h"
 #include "platform/cp932.h"
 #include "runtime/builtin.h"
 #include "runtime/error.h"
-#include "runtime/hash.h"
 
 namespace rt {
 namespace {
@@ -203,7 +203,7 @@ BuiltinStatus string_find(Args& a) {
 }
 
 BuiltinStatus name_hash(Args& a) {
-  return Done(static_cast<int32_t>(NameCrc32(ConvertCase(a.Text(1), false).c_str())));
+  return Done(static_cast<int32_t>(base::NameCrc32(ConvertCase(a.Text(1), false).c_str())));
 }
 
 // Byte offsets of the "," separators of s, found character by character.

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/boxes.h"
+#include "base/exit.h"
+#include "base/memory.h"
 #include "config/config.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "runtime/error.h"
-#include "runtime/memory.h"
 #include "runtime/object.h"
 #include "runtime/seams.h"
 
@@ -27,7 +29,7 @@ std::vector<void (*)(Thread*)> g_reset_listeners;
 
 void GrowStack(Thread* t) {
   t->stack_cap += 256;
-  t->stack = static_cast<Cell*>(Realloc(t->stack, sizeof(Cell) * static_cast<size_t>(t->stack_cap)));
+  t->stack = static_cast<Cell*>(base::Realloc(t->stack, sizeof(Cell) * static_cast<size_t>(t->stack_cap)));
 }
 
 void PushInt(int32_t v) { *PushSlot() = IntCell(v); }
@@ -64,7 +66,7 @@ int32_t StackDepth() {
 static void InitTable(VarTable* t, int32_t cap) {
   t->count = 0;
   t->cap = cap;
-  t->cells = static_cast<Cell*>(Alloc(sizeof(Cell) * static_cast<size_t>(cap)));
+  t->cells = static_cast<Cell*>(base::Alloc(sizeof(Cell) * static_cast<size_t>(cap)));
 }
 
 Cell* AppendVariable(VarTable* t, const Cell& c) {
@@ -72,7 +74,7 @@ Cell* AppendVariable(VarTable* t, const Cell& c) {
   t->cells[t->count++] = c;
   if (t->count + 8 >= t->cap) {
     t->cap += 256;
-    t->cells = static_cast<Cell*>(Realloc(t->cells, sizeof(Cell) * static_cast<size_t>(t->cap)));
+    t->cells = static_cast<Cell*>(base::Realloc(t->cells, sizeof(Cell) * static_cast<size_t>(t->cap)));
   }
   return &t->cells[t->count - 1];
 }
@@ -177,10 +179,10 @@ static uint32_t NewThreadId() {
 }
 
 Thread* NewScriptThread(bool main_thread) {
-  Thread* t = static_cast<Thread*>(Alloc(sizeof(Thread)));
+  Thread* t = static_cast<Thread*>(base::Alloc(sizeof(Thread)));
   std::memset(static_cast<void*>(t), 0, sizeof *t);
   t->stack_cap = 1024;
-  t->stack = static_cast<Cell*>(Alloc(sizeof(Cell) * 1024));
+  t->stack = static_cast<Cell*>(base::Alloc(sizeof(Cell) * 1024));
   InitTable(&t->vars, 1024);
   ResetThreadState(t);
   t->id = main_thread ? 0 : static_cast<int32_t>(NewThreadId());
@@ -237,8 +239,8 @@ void FreeAllThreads() {
 
 Frame* OpenFrame(Thread* t) {
   if (t->depth + 1 >= kMaxFrames) {
-    RetryCancelBox(SJ("スタックオーバーフロー : ネストが深すぎます"));
-    ExitProgram(-1);
+    base::RetryCancelBox(SJ("スタックオーバーフロー : ネストが深すぎます"));
+    base::ExitProgram(-1);
   }
   Frame* prev = &t->frames[t->depth];
   Frame* f = &t->frames[++t->depth];
@@ -386,7 +388,7 @@ void ProtectHooks() {
 }
 
 void RequestReturnToStart() {
-  if (!AskYesNo(SJ("タイトルに戻ります。よろしいですか？"))) return;
+  if (!base::AskYesNo(SJ("タイトルに戻ります。よろしいですか？"))) return;
   if (g_seams.close_movie) g_seams.close_movie();
   g_vm.return_to_start = true;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/run_mode.h"
 #include "config/config.h"
 #include "graphics/page.h"
 #include "platform/cp932.h"
@@ -98,7 +99,7 @@ void RaiseText(uint32_t event, const char* text) {
 // --- development mode: window title and text log ---
 
 void UpdateTitle() {
-  if (!rt::IsDevMode() || !HaveThread()) return;
+  if (!base::IsDevMode() || !HaveThread()) return;
   rt::Frame* f = rt::CurFrame();
   std::string name = f->code && f->code->owner ? f->code->owner->name : "";
   size_t dot = name.rfind('.');
@@ -111,7 +112,7 @@ void UpdateTitle() {
 }
 
 void LogText(const char* text) {
-  if (rt::IsDevMode()) AppendCut(&g_console.text_log, text, kMaxTextLog);
+  if (base::IsDevMode()) AppendCut(&g_console.text_log, text, kMaxTextLog);
 }
 
 // --- control code operands ---
@@ -443,7 +444,7 @@ void ExecuteControl(const char* code, int live) {
       c.first_line = true;
       c.offset_mode = false;
       c.first_line_text.clear();
-      if (rt::IsDevMode()) {
+      if (base::IsDevMode()) {
         char head[160];
         std::snprintf(head, sizeof head, "%s.mjs(%d)\n", c.title_script.c_str(), c.title_line);
         c.text_log = head;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/run_mode.h"
 #include "config/config.h"
 #include "graphics/page.h"
 #include "platform/cp932.h"
@@ -41,7 +42,7 @@ namespace {
 
 void TextAppend(const char* bytes, int n) {
   std::string text(bytes, strnlen(bytes, static_cast<size_t>(n)));
-  if (rt::IsDevMode()) {
+  if (base::IsDevMode()) {
     Console& c = TheConsole();
     if (c.text_log.size() < kMaxTextLog) c.text_log.append(text, 0, kMaxTextLog - c.text_log.size());
   }
@@ -125,7 +126,7 @@ void TextControl(const char* bytes, int n) {
     case 'l': case 'o': code = FormatCode2(letter, IntValue(2), IntValue(1)); used = 2; break;
     case 's': case 't': code = FormatCode1(letter, IntValue(1)); used = 1; break;
     case 'x': code = std::string("x") + TextValue(1); used = 1; break;
-    case 'n': code = TheConsole().speaking ? "N" : "n"; break;
+    case 'n': code.assign(1, TheConsole().speaking ? 'N' : 'n'); break;  // not = "N": GCC 12 -Wrestrict
     default: code = op; break;
   }
   if (letter != 't') PopValues(used);

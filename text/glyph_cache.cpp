@@ -9,8 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bytes.h"
+#include "base/save_root.h"
 #include "config/config.h"
-#include "host/save_root.h"
 #include "platform/cp932.h"
 #include "platform/file.h"
 #include "text/raster.h"
@@ -19,17 +20,6 @@ namespace txt {
 namespace {
 
 GlyphCache g_open;
-
-inline uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-inline void PutU32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 constexpr size_t kWidthsAt = 268, kOffsetsAt = 65804, kCapacityAt = 327948, kUsedAt = 327952;
 
@@ -42,13 +32,13 @@ bool SaveDisabled() { return cfg::EnvInt("LOADSAVEDISABLE", 0) != 0; }
 
 // Reads the file for the cache's name and sizes; false when absent or short.
 bool LoadCacheFile(GlyphCache* c) {
-  std::string path = host::SaveRootOsPath(CacheFileName(c->name, c->width4, c->height4).c_str());
+  std::string path = base::SaveRootOsPath(CacheFileName(c->name, c->width4, c->height4).c_str());
   FILE* fp = std::fopen(path.c_str(), "rb");
   if (!fp) return false;
   std::vector<uint8_t> image(kCacheFixedBytes);
   bool ok = std::fread(image.data(), 1, kCacheFixedBytes, fp) == kCacheFixedBytes;
   if (ok) {
-    uint32_t used = GetU32(image.data() + kUsedAt);
+    uint32_t used = base::GetU32(image.data() + kUsedAt);
     ok = used <= kMaxCacheStore;
     if (ok) {
       image.resize(kCacheFixedBytes + used);
@@ -129,11 +119,12 @@ std::string CacheFileName(const char* face, int32_t width4, int32_t height4) {
 }
 
 bool ParseCacheFile(const uint8_t* data, size_t n, GlyphCache* out) {
-  if (n < kCacheFixedBytes) return false;
-  uint32_t used = GetU32(data + kUsedAt);
-  int32_t width4 = static_cast<int32_t>(GetU32(data + 260));
-  int32_t height4 = static_cast<int32_t>(GetU32(data + 264));
-  if (used < 4 || used > kMaxCacheStore || n - kCacheFixedBytes < used) return false;
+  base::ByteCursor in(data, n);
+  if (!in.has_at(0, kCacheFixedBytes)) return false;
+  uint32_t used = in.u32_at(kUsedAt);
+  int32_t width4 = in.i32_at(260);
+  int32_t height4 = in.i32_at(264);
+  if (used < 4 || used > kMaxCacheStore || !in.has_at(kCacheFixedBytes, used)) return false;
   if (height4 < 4 || height4 > 4 * kMaxRasterSize || width4 < 0) return false;
   GlyphCache c;
   std::memcpy(c.name, data, kCacheNameBytes);
@@ -142,7 +133,7 @@ bool ParseCacheFile(const uint8_t* data, size_t n, GlyphCache* out) {
   c.height4 = height4;
   c.widths.assign(data + kWidthsAt, data + kWidthsAt + 65536);
   c.offsets.resize(65536);
-  for (size_t i = 0; i < 65536; ++i) c.offsets[i] = GetU32(data + kOffsetsAt + 4 * i);
+  for (size_t i = 0; i < 65536; ++i) c.offsets[i] = in.u32_at(kOffsetsAt + 4 * i);
   c.capacity = used + kCacheStep;
   c.used = used;
   c.store.assign(c.capacity, 0);
@@ -159,21 +150,22 @@ bool ParseCacheFile(const uint8_t* data, size_t n, GlyphCache* out) {
 std::vector<uint8_t> SerializeCache(const GlyphCache& c) {
   std::vector<uint8_t> image(kCacheFixedBytes + c.used, 0);
   std::memcpy(image.data(), c.name, kCacheNameBytes);
-  PutU32(image.data() + 260, static_cast<uint32_t>(c.width4));
-  PutU32(image.data() + 264, static_cast<uint32_t>(c.height4));
+  base::PutU32(image.data() + 260, static_cast<uint32_t>(c.width4));
+  base::PutU32(image.data() + 264, static_cast<uint32_t>(c.height4));
   if (!c.widths.empty()) std::memcpy(image.data() + kWidthsAt, c.widths.data(), 65536);
-  for (size_t i = 0; i < 65536 && !c.offsets.empty(); ++i) PutU32(image.data() + kOffsetsAt + 4 * i, c.offsets[i]);
-  PutU32(image.data() + kCapacityAt, c.capacity);
-  PutU32(image.data() + kUsedAt, c.used);
+  for (size_t i = 0; i < 65536 && !c.offsets.empty(); ++i)
+    base::PutU32(image.data() + kOffsetsAt + 4 * i, c.offsets[i]);
+  base::PutU32(image.data() + kCapacityAt, c.capacity);
+  base::PutU32(image.data() + kUsedAt, c.used);
   if (c.used) std::memcpy(image.data() + kCacheFixedBytes, c.store.data(), c.used);
   return image;
 }
 
 namespace {
 void WriteCacheFile(const GlyphCache& c) {
-  plat::MakeFolders(host::SaveRootOsPath("savedata"));
+  plat::MakeFolders(base::SaveRootOsPath("savedata"));
   std::vector<uint8_t> image = SerializeCache(c);
-  std::string path = host::SaveRootOsPath(CacheFileName(c.name, c.width4, c.height4).c_str());
+  std::string path = base::SaveRootOsPath(CacheFileName(c.name, c.width4, c.height4).c_str());
   plat::WriteFileAtomic(path, image.data(), image.size(), false);  // a failed write is dropped
 }
 }  // namespace
@@ -196,7 +188,7 @@ void OpenGlyphCache(const char* face, int32_t height, int32_t width) {
 
 void PrebuildCacheFile(const char* face, int32_t height, int32_t width) {
   if (face[0] == '\0' || height <= 0 || width <= 0 || height > kMaxRasterSize || width > kMaxRasterSize) return;
-  std::string path = host::SaveRootOsPath(CacheFileName(face, 4 * width, 4 * height).c_str());
+  std::string path = base::SaveRootOsPath(CacheFileName(face, 4 * width, 4 * height).c_str());
   if (FILE* fp = std::fopen(path.c_str(), "rb")) {
     std::fclose(fp);
     return;

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "base/save_root.h"
 #include "config/config.h"
 #include "graphics/page.h"
-#include "host/save_root.h"
 #include "platform/cp932.h"
 #include "text/glyph_cache.h"
 #include "text/render.h"
@@ -39,7 +39,7 @@ void Scratch() {
     std::filesystem::create_directories(dir);
     if (::chdir(dir.c_str()) != 0) return;
     cfg::EnvReset();
-    host::SetSaveRoot("");
+    base::SetSaveRoot("");
   }
 }
 

@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "base/hash.h"
 #include "graphics/codec.h"
-#include "runtime/hash.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static uint8_t key[1024];
   static bool ready = false;
   if (!ready) {
-    rt::BuildNameKey("fuzz", key);
+    base::BuildNameKey("fuzz", key);
     ready = true;
   }
   if (size < 1) return 0;

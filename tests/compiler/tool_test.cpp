@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "compile_fixture.h"
-#include "runtime/hash.h"
+#include "base/hash.h"
 #include "tools/compiler/compiler.h"
 
 namespace {
@@ -97,11 +97,11 @@ TEST(CompilerTool, EventNamesHashToTheEngineEvents) {
   EXPECT_EQ(vc::EventNames().size(), 23u);
   for (const vc::EventName& ev : vc::EventNames()) {
     EXPECT_EQ(ev.text.rfind(std::string(ev.stem) + ".", 0), 0u) << ev.text;
-    EXPECT_EQ(rt::NameCrc32(ev.text.c_str()), ev.hash) << ev.constant;
+    EXPECT_EQ(base::NameCrc32(ev.text.c_str()), ev.hash) << ev.constant;
   }
   for (uint32_t h : {0u, 1u, 0xFFFFFFFFu, 0x12345678u, 0x80000000u}) {
     std::string s = vc::ForgeName("any_stem", h);
-    EXPECT_EQ(rt::NameCrc32(s.c_str()), h);
+    EXPECT_EQ(base::NameCrc32(s.c_str()), h);
   }
   vtest::Run r = ctest::RunCompiler({"--events"});
   EXPECT_EQ(r.exit_code, 0);

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "base/hash.h"
+#include "base/run_mode.h"
+#include "base/save_root.h"
 #include "config/config.h"
 #include "fs/fs.h"
-#include "host/save_root.h"
 #include "platform/box.h"
 #include "runtime/builtin.h"
-#include "runtime/error.h"
-#include "runtime/hash.h"
 #include "runtime/object.h"
 #include "runtime/vm.h"
 #include "game_fixture.h"
@@ -25,7 +25,7 @@ void RunInitialiser(const vtest::TempDir& game, const std::string& body) {
   rt::ResetMachine();
   rt::Object* start = rt::ReadScriptObject("start");
   rt::CodeAddr entry;
-  ASSERT_TRUE(rt::LookupFunction(rt::NameCrc32("$init@GLOBAL"), start, &entry));
+  ASSERT_TRUE(rt::LookupFunction(base::NameCrc32("$init@GLOBAL"), start, &entry));
   rt::SetFrameCode(&rt::g_vm.head->frames[0], entry);
   rt::g_vm.initialising = true;
   rt::RunScripts();
@@ -38,10 +38,10 @@ TEST(ConfigBuiltins, ScriptsReadAndWriteTheSettingsKey) {
   plat::SetHeadless(true);
   vfs::ResetFileSystem();
   cfg::EnvReset();
-  rt::SetDevMode(true);
-  host::SetSaveRoot(game.path.c_str());
+  base::SetDevMode(true);
+  base::SetSaveRoot(game.path.c_str());
   rt::RegisterRuntimeBuiltins();
-  cfg::RegisterConfigBuiltins();
+  rt::RegisterSettingsBuiltins();
   // Argument 1 is the top cell: arguments are pushed last to first.
   const std::string c =
       "  push_i 42\n  push_s \"Score\"\n  bcall reg_write_int 2\n  pop\n"
@@ -56,7 +56,7 @@ TEST(ConfigBuiltins, ScriptsReadAndWriteTheSettingsKey) {
   std::string ini = vtest::ReadFile(game / "config/velnor/VELNOR_SYSTEM/VELNOR_RUNTIME.ini");
   EXPECT_NE(ini.find("Score=42\nName=ソ表\n"), std::string::npos) << ini;
   ::unsetenv("XDG_CONFIG_HOME");
-  host::SetSaveRoot("");
+  base::SetSaveRoot("");
   vfs::ResetFileSystem();
 }
 

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/run_mode.h"
 #include "fs/fs.h"
 #include "platform/box.h"
-#include "runtime/error.h"
 #include "tests/fs/fixture.h"
 
 namespace {
@@ -256,9 +256,9 @@ TEST_F(SearchTest, RunModeFromTheStartupFolders) {
     for (const auto& e : std::filesystem::directory_iterator(dir_.path)) std::filesystem::remove_all(e.path());
     vfs::ResetFileSystem();
     c.make(this);
-    rt::SetDevMode(!c.dev);
+    base::SetDevMode(!c.dev);
     vfs::RegisterStartupFolders();
-    EXPECT_EQ(rt::IsDevMode(), c.dev);
+    EXPECT_EQ(base::IsDevMode(), c.dev);
   }
 }
 

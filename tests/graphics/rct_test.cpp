@@ -5,8 +5,8 @@
 
 #include <cstring>
 
+#include "base/hash.h"
 #include "graphics/codec.h"
-#include "runtime/hash.h"
 #include "test_util.h"
 
 namespace {
@@ -191,8 +191,8 @@ TEST(RctFiles, DifferentialHeaderCarriesTheBaseName) {
 
 TEST(RctFiles, ScrambledImagesNeedTheirKey) {
   uint8_t key[1024], wrong[1024];
-  rt::BuildNameKey("secret", key);
-  rt::BuildNameKey("other", wrong);
+  base::BuildNameKey("secret", key);
+  base::BuildNameKey("other", wrong);
   gfx::Page* p = gfxtest::TestImage24(31, 9, 3);
   std::vector<uint8_t> file = gfx::EncodeRct(p, "", key);
   EXPECT_EQ(0, std::memcmp(file.data() + 4, "TS00", 4));

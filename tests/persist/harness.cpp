@@ -11,16 +11,16 @@
 #include <gtest/gtest.h>
 
 #include "audio/sound.h"
+#include "base/hash.h"
+#include "base/save_root.h"
 #include "config/config.h"
 #include "fs/fs.h"
 #include "graphics/graphics.h"
-#include "host/save_root.h"
 #include "persist/persist.h"
 #include "platform/box.h"
 #include "platform/cp932.h"
 #include "platform/file.h"
 #include "runtime/builtin.h"
-#include "runtime/hash.h"
 #include "runtime/object.h"
 #include "runtime/vm.h"
 #include "text/text.h"
@@ -93,7 +93,7 @@ vtest::Game EnterGame(const std::string& name, const std::string& env) {
   cfg::EnvReset();
   cfg::EnvLoad("velnor.env");
   cfg::ForgetSettingsKeyNames();
-  host::SetSaveRoot("");
+  base::SetSaveRoot("");
   gfx::InitGraphics(64, 48);
   g_log.clear();
   g_probe = nullptr;
@@ -125,7 +125,7 @@ int RunGame() {
   BeginRun();
   rt::Object* start = rt::ReadScriptObject("start");
   rt::CodeAddr at;
-  if (rt::LookupFunction(rt::NameCrc32("$init@GLOBAL"), start, &at)) {
+  if (rt::LookupFunction(base::NameCrc32("$init@GLOBAL"), start, &at)) {
     PointMain(at);
     rt::g_vm.initialising = true;
     rt::RunScripts();

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
-#include "persist/byte_io.h"
+#include "base/bytes.h"
 #include "runtime/readmarks.h"
 #include "runtime/vm.h"
 
@@ -187,8 +187,8 @@ TEST(ReadMarks, FileReaderKeepsWholeRecords) {
   auto record = [&](const std::string& name, uint32_t size, int32_t lines, uint8_t fill, uint32_t present) {
     std::string h(148, '\0');
     h.replace(0, name.size(), name);
-    persist::PutU32(reinterpret_cast<uint8_t*>(&h[128]), size);
-    persist::PutI32(reinterpret_cast<uint8_t*>(&h[132]), lines);
+    base::PutU32(reinterpret_cast<uint8_t*>(&h[128]), size);
+    base::PutI32(reinterpret_cast<uint8_t*>(&h[132]), lines);
     file += h + std::string(present, static_cast<char>(fill));
   };
   record("A.MJO", 17, 8, 0x01, 17);
@@ -203,7 +203,7 @@ TEST(ReadMarks, FileReaderKeepsWholeRecords) {
   EXPECT_EQ(got[1].bits.size(), 18u);
   // A name field without a terminator is cut to 127 bytes.
   std::string unterminated(148, 'N');
-  persist::PutU32(reinterpret_cast<uint8_t*>(&unterminated[128]), 0);
+  base::PutU32(reinterpret_cast<uint8_t*>(&unterminated[128]), 0);
   got = rt::ParseReadMarks(reinterpret_cast<const uint8_t*>(unterminated.data()), unterminated.size());
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].name.size(), 127u);

@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "persist/byte_io.h"
+#include "base/bytes.h"
 #include "persist/records.h"
 #include "runtime/value.h"
 
 namespace {
 
-using persist::AppendI32;
-using persist::AppendU32;
+using base::AppendI32;
+using base::AppendU32;
 
 rt::Cell Ref(int kind, void* obj) {
   rt::Cell c = rt::IntCell(0);

@@ -6,19 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include "base/bytes.h"
+#include "base/hash.h"
 #include "config/config.h"
 #include "fs/fs.h"
 #include "graphics/compose.h"
 #include "graphics/page.h"
 #include "harness.h"
-#include "persist/byte_io.h"
 #include "persist/persist.h"
 #include "persist/save_file.h"
 #include "persist/state.h"
 #include "platform/box.h"
 #include "platform/cp932.h"
 #include "platform/file.h"
-#include "runtime/hash.h"
 #include "runtime/vm.h"
 #include "text/text.h"
 
@@ -140,7 +140,7 @@ resumed:
   ret
 )";
 
-rt::Cell* Game(const char* name) { return rt::FindVariable(rt::NameCrc32(name), rt::kGame, nullptr); }
+rt::Cell* Game(const char* name) { return rt::FindVariable(base::NameCrc32(name), rt::kGame, nullptr); }
 
 std::vector<uint8_t> Pattern(uint8_t seed) {
   std::vector<uint8_t> h(txt::kHistorySize);
@@ -221,9 +221,9 @@ TEST(SaveLoad, RoundTripRestoresTheStateOfTheSavePoint) {
   EXPECT_EQ(std::memcmp(file.data(), "VelnorSavV1.103", 16), 0);
   EXPECT_STREQ(file.data() + 16, SJ("第一章∵始まり"));
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(file.data());
-  EXPECT_EQ(persist::GetI32(bytes + 144), 1) << "two frames";
-  EXPECT_EQ(persist::GetI32(bytes + 148), 8);
-  EXPECT_EQ(persist::GetI32(bytes + 152), 6);
+  EXPECT_EQ(base::GetI32(bytes + 144), 1) << "two frames";
+  EXPECT_EQ(base::GetI32(bytes + 148), 8);
+  EXPECT_EQ(base::GetI32(bytes + 152), 6);
   std::vector<uint8_t> thumb(bytes + persist::kSaveHeaderSize, bytes + persist::kSaveHeaderSize + 8 * 6 * 3);
   EXPECT_EQ(thumb, ExpectedThumb(64, 48, 8, 6));
   uint8_t sound[snd::kSoundStateSize];
@@ -237,9 +237,9 @@ std::string Wav() {
   std::vector<uint8_t> b;
   auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
   uint32_t data = 22050;
-  tag("RIFF"), persist::AppendU32(&b, 36 + data), tag("WAVE"), tag("fmt "), persist::AppendU32(&b, 16);
-  for (uint32_t v : {0x00010001u, 22050u, 44100u, 0x00100002u}) persist::AppendU32(&b, v);
-  tag("data"), persist::AppendU32(&b, data);
+  tag("RIFF"), base::AppendU32(&b, 36 + data), tag("WAVE"), tag("fmt "), base::AppendU32(&b, 16);
+  for (uint32_t v : {0x00010001u, 22050u, 44100u, 0x00100002u}) base::AppendU32(&b, v);
+  tag("data"), base::AppendU32(&b, data);
   b.resize(b.size() + data, 0);
   return std::string(b.begin(), b.end());
 }
@@ -303,10 +303,10 @@ TEST(SaveLoad, SharedObjectsAreWrittenOnce) {
   ASSERT_EQ(persist::ParseSaveFile(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &img),
             persist::ParseResult::kOk);
   auto offset_of = [&](const char* name) {
-    uint32_t hash = rt::NameCrc32(name);
+    uint32_t hash = base::NameCrc32(name);
     const std::vector<uint8_t>& t = img.records[persist::kGlobals];
     for (size_t i = 0; i < t.size(); i += 16)
-      if (persist::GetU32(&t[i]) == hash) return persist::GetU32(&t[i + 8]);
+      if (base::GetU32(&t[i]) == hash) return base::GetU32(&t[i + 8]);
     return 0xFFFFFFFFu;
   };
   EXPECT_EQ(offset_of("@s1"), offset_of("@s2"));
@@ -503,7 +503,7 @@ TEST(SaveLoad, DamagedFilesAreRefused) {
   ASSERT_TRUE(persist::IsLoadableSave(ptest::SavePath("savedata\\velnor_0001.sav")));
   const size_t frames = persist::kSaveHeaderSize + 8 * 6 * 3;
   auto put = [](std::string s, size_t at, uint32_t v) {
-    persist::PutU32(reinterpret_cast<uint8_t*>(&s[at]), v);
+    base::PutU32(reinterpret_cast<uint8_t*>(&s[at]), v);
     return s;
   };
   const struct {

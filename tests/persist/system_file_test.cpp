@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
-#include "persist/byte_io.h"
+#include "base/bytes.h"
+#include "base/hash.h"
 #include "persist/persist.h"
 #include "persist/records.h"
 #include "persist/state.h"
 #include "persist/system_file.h"
 #include "platform/cp932.h"
-#include "runtime/hash.h"
 #include "runtime/vm.h"
 
 namespace {
@@ -64,8 +64,8 @@ main:
 )");
   ptest::RunGame();
   EXPECT_EQ(g_log, (std::vector<std::string>{"eternal 5 kept kept second 0 1 "}));
-  rt::Cell* text = rt::FindVariable(rt::NameCrc32("#text"), rt::kEternal, nullptr);
-  rt::Cell* same = rt::FindVariable(rt::NameCrc32("#same"), rt::kEternal, nullptr);
+  rt::Cell* text = rt::FindVariable(base::NameCrc32("#text"), rt::kEternal, nullptr);
+  rt::Cell* same = rt::FindVariable(base::NameCrc32("#same"), rt::kEternal, nullptr);
   ASSERT_TRUE(text && same);
   EXPECT_EQ(text->s, same->s) << "one string, as when it was written";
 }
@@ -95,7 +95,7 @@ TEST(SystemFile, ForeignMagicStartsEmptyAndIsRewritten) {
   uint32_t seen[persist::kSeenEntries] = {};
   seen[0] = persist::SeenKey("title");
   rt::Cell one = rt::IntCell(1);
-  one.hash = rt::NameCrc32("#old");
+  one.hash = base::NameCrc32("#old");
   persist::EncodeSystemFile(seen, &one, 1, &bytes);
   std::memcpy(bytes.data(), "VelnorSysV0.900", 16);
   std::string path = ptest::SavePath(kSystemFile);
@@ -124,7 +124,7 @@ main:
   ASSERT_EQ(persist::ParseSystemFile(reinterpret_cast<const uint8_t*>(now.data()), now.size(), got_seen, &eternal),
             persist::SystemParse::kOk);
   ASSERT_EQ(eternal.size(), 2u);  // #old (read as 0 and so created) and #new
-  EXPECT_EQ(eternal[1].hash, rt::NameCrc32("#new"));
+  EXPECT_EQ(eternal[1].hash, base::NameCrc32("#new"));
   EXPECT_EQ(eternal[1].i, 3);
   persist::ReleaseCells(&eternal);
 }
@@ -140,7 +140,7 @@ TEST(SystemFile, ShortAndDamagedFiles) {
   persist::EncodeSystemFile(seen, &s, 1, &good);
   rt::ReleaseCell(s);
   auto put = [](std::vector<uint8_t> b, size_t at, uint32_t v) {
-    persist::PutU32(b.data() + at, v);
+    base::PutU32(b.data() + at, v);
     return b;
   };
   const struct {
@@ -170,10 +170,10 @@ TEST(SystemFile, ShortAndDamagedFiles) {
 TEST(SeenNames, KeysIgnoreCaseAndExtension) {
   EXPECT_EQ(persist::SeenKey("BG01.png"), persist::SeenKey("bg01.jpg"));
   EXPECT_EQ(persist::SeenKey("bg01"), persist::SeenKey("BG01.png"));
-  EXPECT_EQ(persist::SeenKey("bg01"), rt::NameCrc32("bg01"));
+  EXPECT_EQ(persist::SeenKey("bg01"), base::NameCrc32("bg01"));
   // A double-byte character whose trail byte is a capital letter stays as it is.
   const char* kana = SJ("アB.png");  // ア is 0x83 0x41
-  EXPECT_EQ(persist::SeenKey(kana), rt::NameCrc32("\x83\x41" "b"));
+  EXPECT_EQ(persist::SeenKey(kana), base::NameCrc32("\x83\x41" "b"));
 }
 
 TEST(SeenNames, AFullTableRefusesNewNames) {

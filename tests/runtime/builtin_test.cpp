@@ -5,7 +5,8 @@
 #include <sstream>
 
 #include "game_fixture.h"
-#include "runtime/hash.h"
+
+#include "base/hash.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(CoreBuiltins, StringsAndNumbers) {
       {"from_int", "push_i -7\nbcall string_from_int 1", "-7"},
       {"compare_b_with_a", "push_s \"b\"\npush_s \"a\"\nbcall string_compare 2", "1"},
       {"compare_nocase", "push_s \"ABC\"\npush_s \"abc\"\nbcall string_compare_nocase 2", "0"},
-      {"name_hash", "push_s \"ABC\"\nbcall name_hash 1", std::to_string(static_cast<int32_t>(rt::NameCrc32("abc")))},
+      {"name_hash", "push_s \"ABC\"\nbcall name_hash 1", std::to_string(static_cast<int32_t>(base::NameCrc32("abc")))},
       {"field_count", "push_s \"a, b ,\\\"c\\\"\"\nbcall field_count 1", "3"},
       {"field_1", "push_i 1\npush_s \"a, b ,\\\"c\\\"\"\nbcall field_get 2", "b"},
       {"field_2", "push_i 2\npush_s \"a, b ,\\\"c\\\"\"\nbcall field_get 2", "c"},

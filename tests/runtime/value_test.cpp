@@ -3,39 +3,39 @@
 
 #include <cstring>
 
+#include "base/hash.h"
 #include "platform/cp932.h"
-#include "runtime/hash.h"
 #include "runtime/value.h"
 
 namespace {
 
 TEST(Hash, KnownValues) {
-  EXPECT_EQ(rt::NameCrc32(""), 0u);
-  EXPECT_EQ(rt::NameCrc32("123456789"), 0xCBF43926u);  // the common CRC-32 check value
-  EXPECT_EQ(rt::NameCrc64("abc"), 0xE11E20057089DB01ull);
-  EXPECT_EQ(rt::NameCrc32("$init@GLOBAL"), 0xB1BB8ADCu);
+  EXPECT_EQ(base::NameCrc32(""), 0u);
+  EXPECT_EQ(base::NameCrc32("123456789"), 0xCBF43926u);  // the common CRC-32 check value
+  EXPECT_EQ(base::NameCrc64("abc"), 0xE11E20057089DB01ull);
+  EXPECT_EQ(base::NameCrc32("$init@GLOBAL"), 0xB1BB8ADCu);
 }
 
 TEST(Hash, ScrambleIsTheCrcTableAndInvolutive) {
   // Word 1 of the CRC-32 table is 0x77073096, laid out little-endian.
-  const uint8_t* t = rt::ScrambleTable();
+  const uint8_t* t = base::ScrambleTable();
   EXPECT_EQ(t[4], 0x96);
   EXPECT_EQ(t[7], 0x77);
   std::vector<uint8_t> buf(1500);
   for (size_t i = 0; i < buf.size(); ++i) buf[i] = static_cast<uint8_t>(i * 7);
   std::vector<uint8_t> orig = buf;
-  rt::UnscrambleCode(buf.data(), buf.size());
+  base::UnscrambleCode(buf.data(), buf.size());
   EXPECT_EQ(buf[1024], orig[1024] ^ t[0]);  // bytes past 1024 reuse the table from its start
   EXPECT_EQ(buf[1499], orig[1499] ^ t[475]);
-  rt::UnscrambleCode(buf.data(), buf.size());
+  base::UnscrambleCode(buf.data(), buf.size());
   EXPECT_EQ(buf, orig);
 }
 
 TEST(Hash, NameKeyDerivesFromTheNameHash) {
   uint8_t key[1024];
-  rt::BuildNameKey("bg01", key);
-  uint32_t h = rt::NameCrc32("bg01");
-  const uint8_t* t = rt::ScrambleTable();
+  base::BuildNameKey("bg01", key);
+  uint32_t h = base::NameCrc32("bg01");
+  const uint8_t* t = base::ScrambleTable();
   for (uint32_t i : {0u, 5u, 255u}) {
     uint32_t word = 0, tw = 0;
     std::memcpy(&word, key + 4 * i, 4);

@@ -12,7 +12,7 @@
 #include "asm.h"
 #include "platform/cp932.h"
 #include "platform/file.h"
-#include "runtime/hash.h"
+#include "base/hash.h"
 
 namespace vtest {
 namespace fsys = std::filesystem;
@@ -77,7 +77,7 @@ std::string Sjis(const std::string& utf8) {
 
 std::string FunctionValue(const std::string& name) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", rt::NameCrc32(name.c_str()));
+  std::snprintf(buf, sizeof buf, "0x%08X", base::NameCrc32(name.c_str()));
   return buf;
 }
 

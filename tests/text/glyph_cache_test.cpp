@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/save_root.h"
 #include "platform/cp932.h"
 #include "script_harness.h"
 #include "text/glyph_cache.h"

@@ -1,6 +1,7 @@
 // The in-process script harness of the text tests (see script_harness.h).
 #include "script_harness.h"
 
+#include "base/save_root.h"
 #include "fs/fs.h"
 #include <unistd.h>
 
@@ -12,10 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
-#include "host/save_root.h"
 #include "platform/cp932.h"
 #include "runtime/builtin.h"
-#include "runtime/hash.h"
 #include "runtime/object.h"
 #include "text/console.h"
 #include "text/text.h"
@@ -160,7 +159,7 @@ std::string MakeGame(const std::vector<std::string>& env_lines) {
   vfs::RegisterStartupFolders();
   cfg::EnvReset();
   cfg::EnvLoad("velnor.env");
-  host::SetSaveRoot("");
+  base::SetSaveRoot("");
   return dir.string();
 }
 

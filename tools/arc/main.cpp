@@ -171,7 +171,7 @@ int List(const std::vector<std::string>& args) {
   }
   for (const std::string& name : names) {
     std::string cp932;
-    const vfs::ArcMember* m = vfs::Cp932FromUtf8Strict(name, &cp932) ? vfs::FindMember(index, KeyOf(index, cp932)) : nullptr;
+    const vfs::ArcMember* m = plat::Cp932FromUtf8(name, &cp932) ? vfs::FindMember(index, KeyOf(index, cp932)) : nullptr;
     if (m) std::printf("present  %s  offset %u  size %u\n", name.c_str(), m->offset, m->size);
     else std::printf("absent   %s\n", name.c_str());
   }
@@ -202,7 +202,7 @@ int Extract(const std::vector<std::string>& args) {
   for (const std::string& name : names) {
     std::string cp932;
     const vfs::ArcMember* m =
-        vfs::Cp932FromUtf8Strict(name, &cp932) ? vfs::FindMember(index, KeyOf(index, cp932)) : nullptr;
+        plat::Cp932FromUtf8(name, &cp932) ? vfs::FindMember(index, KeyOf(index, cp932)) : nullptr;
     if (!m || name.find('/') != std::string::npos) {
       std::fprintf(stderr, "velnor-arc: %s is not in %s\n", name.c_str(), archive.c_str());
       status = 1;

@@ -6,9 +6,9 @@
 #include <map>
 
 #include "listing.h"
+#include "base/hash.h"
 #include "platform/cp932.h"
 #include "runtime/builtin.h"
-#include "runtime/hash.h"
 #include "runtime/opcodes.h"
 
 namespace velasm {
@@ -108,7 +108,7 @@ struct Assembler {
   void U32(uint32_t v) { U16(static_cast<uint16_t>(v)); U16(static_cast<uint16_t>(v >> 16)); }
 
   bool Hash(const Token& t, uint32_t* out) {
-    if (t.kind == Token::kString) { *out = rt::NameCrc32(ObjectBytes(t).c_str()); return true; }
+    if (t.kind == Token::kString) { *out = base::NameCrc32(ObjectBytes(t).c_str()); return true; }
     long long v;
     if (ParseInt(t.text, &v)) { *out = static_cast<uint32_t>(v); return true; }
     Error("expected a \"name\" or a number, got '" + t.text + "'");

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "runtime/hash.h"
+#include "base/hash.h"
+
 
 namespace vc {
 namespace {
@@ -90,7 +91,7 @@ bool Gen::FullName(const std::string& written, const Pos& p, std::string* full, 
     Error(p, "the name '" + written + "' has a character without a Shift-JIS (CP932) form");
     return false;
   }
-  *hash = NameCrc32(cp.c_str());
+  *hash = base::NameCrc32(cp.c_str());
   return true;
 }
 

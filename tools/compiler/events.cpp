@@ -12,7 +12,7 @@
 // deterministic and a test checks every CRC.
 #include <cstring>
 
-#include "runtime/hash.h"
+#include "base/hash.h"
 #include "tools/compiler/compiler.h"
 
 namespace vc {
@@ -52,7 +52,7 @@ const EventDef kEvents[] = {
     {"EV_INTERRUPT", "interrupt", 0x42629F01u},            // a request while the system menu is busy
 };
 
-uint32_t Crc(const std::string& s) { return rt::NameCrc32Bytes(s.data(), s.size()); }
+uint32_t Crc(const std::string& s) { return base::NameCrc32Bytes(s.data(), s.size()); }
 
 // Solves for a tag of `letters` letters; empty when the system has no solution.
 std::string ForgeWithTag(const std::string& stem, uint32_t hash, int letters) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/hash.h"
+#include "base/hash.h"
 #include "tools/compiler/codegen.h"
 
 namespace vc {
@@ -588,7 +588,7 @@ bool Gen::EvalConst(Expr* x, ConstVal* out, bool report) {
         return false;
       }
       out->kind = kKInt;
-      out->i = static_cast<int32_t>(NameCrc32(cp.c_str()));
+      out->i = static_cast<int32_t>(base::NameCrc32(cp.c_str()));
       return true;
     }
     case EK::FuncRef: {

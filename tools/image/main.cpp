@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "base/hash.h"
 #include "graphics/codec.h"
 #include "graphics/ops.h"
 #include "graphics/page.h"
 #include "platform/cp932.h"
 #include "platform/file.h"
-#include "runtime/hash.h"
 
 namespace {
 
@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
   uint8_t key[1024];
   const uint8_t* key_ptr = nullptr;
   if (!o.key.empty()) {
-    rt::BuildNameKey(Cp932(o.key).c_str(), key);
+    base::BuildNameKey(Cp932(o.key).c_str(), key);
     key_ptr = key;
   }
   Image img;

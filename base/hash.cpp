@@ -1,9 +1,9 @@
-#include "runtime/hash.h"
+#include "base/hash.h"
 
 #include <cstring>
 #include <mutex>
 
-namespace rt {
+namespace base {
 namespace {
 
 struct Tables {
@@ -77,4 +77,4 @@ void MakeNameKey(const char* name) { BuildNameKey(name, g_name_key); }
 
 void ApplyNameKey(void* buf, size_t len) { ApplyKey(g_name_key, buf, len); }
 
-}  // namespace rt
+}  // namespace base

@@ -3,9 +3,9 @@
 #pragma once
 #include <cstddef>
 
-namespace rt {
+namespace base {
 
 void* Alloc(size_t size);                 // never returns null
 void* Realloc(void* block, size_t size);  // never returns null
 
-}  // namespace rt
+}  // namespace base

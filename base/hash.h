@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace rt {
+namespace base {
 
 uint32_t NameCrc32(const char* text);
 uint32_t NameCrc32Bytes(const void* data, size_t n);
@@ -23,4 +23,4 @@ void ApplyNameKey(void* buf, size_t len);
 void BuildNameKey(const char* name, uint8_t key[1024]);
 void ApplyKey(const uint8_t key[1024], void* buf, size_t len);
 
-}  // namespace rt
+}  // namespace base

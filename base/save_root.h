@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-namespace host {
+namespace base {
 
 void SetSaveRoot(const char* cp932_folder);  // empty: names are used as they are
 const char* SaveRoot();
@@ -12,4 +12,4 @@ std::string SaveRootPath(const char* name);
 // The same turned into an OS path (UTF-8, "/").
 std::string SaveRootOsPath(const char* name);
 
-}  // namespace host
+}  // namespace base

@@ -1,10 +1,12 @@
-#include "host/save_root.h"
+// The save root, kept here because the diagnostic log, read marks, glyph
+// caches and saves all write below it and none of them may reach the host.
+#include "base/save_root.h"
 
 #include <mutex>
 
-#include "fs/fs.h"
+#include "platform/cp932.h"
 
-namespace host {
+namespace base {
 namespace {
 std::mutex g_lock;  // the log may be written from the audio thread
 std::string g_root;
@@ -25,8 +27,8 @@ std::string SaveRootPath(const char* name) {
 
 std::string SaveRootOsPath(const char* name) {
   std::string os;
-  vfs::OsPath(SaveRootPath(name).c_str(), &os);
+  plat::OsPathFromCp932(SaveRootPath(name), &os);
   return os;
 }
 
-}  // namespace host
+}  // namespace base
