@@ -213,12 +213,8 @@ BuiltinStatus voice(Args& a) {
   // (non-zero: loop, and play even while skipping) as 1.
   if (option < 0 || option > 9) option = 1;
   V().name = name;
-  if (void (*execute)(const char*, bool) = Sound().execute_control) {
-    std::string code = "v" + std::to_string(option) + name;
-    execute(code.c_str(), false);
-  } else {
-    PlayMessageVoice(name, option, false);
-  }
+  std::string code = "v" + std::to_string(option) + name;
+  g_sound_seams.execute_control(code.c_str(), false);
   return Done(0);
 }
 
@@ -551,7 +547,7 @@ BuiltinStatus voice_character_level(Args& a) {
 
 }  // namespace
 
-void RegisterAudioBuiltins() {
+void RegisterBuiltins() {
   using rt::RegisterBuiltin;
   RegisterBuiltin("music", music);
   RegisterBuiltin("music_loopfile", music_loopfile);

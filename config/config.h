@@ -48,7 +48,10 @@ int SystemRegWriteString(Root root, const char* key, const char* value, const ch
 int SettingInt(const char* value, int def);
 void SetSettingInt(const char* value, int v);
 
-// reg_read_int, reg_write_int, reg_read_string and reg_write_string.
-void RegisterConfigBuiltins();
+// --- life cycle (host/startup.cpp calls these in order) ---
+// Start-up, before anything runs: reg_read_int, reg_write_int,
+// reg_read_string and reg_write_string. (EnvLoad above reads the
+// environment file first.)
+void RegisterBuiltins();
 
 }  // namespace cfg

@@ -28,7 +28,7 @@ rt::BuiltinStatus reg_read_string(rt::Args& a) {
 
 }  // namespace
 
-void RegisterConfigBuiltins() {
+void RegisterBuiltins() {
   rt::RegisterBuiltin("reg_write_int", reg_write_int);
   rt::RegisterBuiltin("reg_write_string", reg_write_string);
   rt::RegisterBuiltin("reg_read_int", reg_read_int);

@@ -47,7 +47,7 @@ TEST(ConfigBuiltins, ScriptsReadAndWriteTheSettingsKey) {
   rt::SetDevMode(true);
   host::SetSaveRoot(game.path.c_str());
   rt::RegisterRuntimeBuiltins();
-  cfg::RegisterConfigBuiltins();
+  cfg::RegisterBuiltins();
   // Argument 1 is the top cell: arguments are pushed last to first.
   Code c;
   c.PushInt(42).PushText("Score").Builtin("reg_write_int", 2).Pop();
