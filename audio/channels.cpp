@@ -14,7 +14,6 @@
 #include "fs/fs.h"
 #include "platform/cp932.h"
 #include "runtime/error.h"
-#include "runtime/seams.h"
 #include "runtime/value.h"
 #include "runtime/vm.h"
 
@@ -276,7 +275,12 @@ void PlayMessageVoice(const char* name, int option, bool direct) {
   v.skip_next = cfg::EnvInt("VOICESKIPDEF", 0) != 0;
 }
 
-void SetControlCodeExecutor(void (*execute)(const char* code, bool live)) { Sound().execute_control = execute; }
+SoundSeams g_sound_seams;
+
+void PlayVoiceCode(const char* code, bool live) {
+  if (code[0] != 'v' || code[1] < '0' || code[1] > '9') return;
+  PlayMessageVoice(code + 2, code[1] - '0', live);
+}
 
 const char* VoiceCharacterName(int index) {
   return index >= 0 && index < 30 ? Sound().character_names[index].c_str() : "";
@@ -286,16 +290,15 @@ const char* VoiceSetupLabel(int index) { return index >= 0 && index < 15 ? Sound
 
 // --- life cycle ---
 
-void InitSound() {
+void Init() {
   Settings();
-  rt::g_seams.keep_sound_playing = KeepSoundPlaying;
   Sound().voice.skip_next = cfg::EnvInt("VOICESKIPDEF", 0) != 0;
   AudioInit();
 }
 
 void KeepSoundPlaying() { Sound().keep_playing = true; }
 
-void ResetSound() {
+void BeginRun() {
   SoundState& st = Sound();
   st.voice.male_next = false;
   st.voice.skip_next = cfg::EnvInt("VOICESKIPDEF", 0) != 0;
@@ -332,17 +335,19 @@ void ResetSound() {
   st.voice_ch.oneshot = st.sound_ch.oneshot = 1000;
 }
 
-void ProtectSound() {}
+void ProtectInitialState() {}
 
-void ShutdownSound() {
+void ExecOut() { BeginRun(); }
+
+void Shutdown() {
   Sound().keep_playing = false;
-  ResetSound();
+  BeginRun();
   ShutdownAudio();
 }
 
 void ReleaseSoundForMovie() {
   Sound().keep_playing = false;
-  ResetSound();
+  BeginRun();
   ReleaseAudioDevice();
 }
 

@@ -71,7 +71,6 @@ struct SoundState {
   bool keep_playing = false;
   std::string character_names[30];
   std::string setup_labels[15];
-  void (*execute_control)(const char* code, bool live) = nullptr;
 };
 
 SoundState& Sound();

@@ -7,24 +7,25 @@
 
 namespace snd {
 
-// --- life cycle (start-up wires these) ---
-void RegisterAudioBuiltins();
+// --- life cycle (host/startup.cpp calls these in order) ---
+void RegisterBuiltins();
 // Start-up: reads the sound settings and sets up the device (a failure shows
-// its warning box once; sound is then silent for the whole run). Installs
-// rt::g_seams.keep_sound_playing.
-void InitSound();
+// its warning box once; sound is then silent for the whole run).
+void Init();
 // At every start or restart of the script program (BeginRun): stops every
 // stream and clears the channels, unless end_all_threads asked to keep the
 // sound playing, in which case only that request is cleared.
-void ResetSound();
+void BeginRun();
 // After "$init@GLOBAL": sound holds nothing a script made that could be
 // protected (every stream belongs to a channel that the reset clears), so
 // this only exists to keep start-up uniform.
-void ProtectSound();
-// end_all_threads(k != 0): the next ResetSound leaves the sound alone.
+void ProtectInitialState();
+// ExecOut: the same reset as BeginRun, before the script state goes.
+void ExecOut();
+// end_all_threads(k != 0): the next BeginRun leaves the sound alone.
 void KeepSoundPlaying();
 // Program end: stops every stream, the streaming thread and the device.
-void ShutdownSound();
+void Shutdown();
 // Movies that play their own sound: every channel is reset and the device
 // released; the next sound builtin sets it up again.
 void ReleaseSoundForMovie();
@@ -68,10 +69,18 @@ void SwitchesChanged();
 // Control code v: plays the voice with the one-shot male and skip options,
 // then resets them (male 0, skip VOICESKIPDEF). direct is the code's live flag.
 void PlayMessageVoice(const char* name, int option, bool direct);
-// The message console's control-code interpreter (ExecuteControl), through
-// which the `voice` builtin plays so that the voice is recorded in the
-// history. Without it `voice` plays the voice itself.
-void SetControlCodeExecutor(void (*execute)(const char* code, bool live));
+// Plays a voice control code ("v" option digit, name) itself: what `voice`
+// does when nothing records it in the message history.
+void PlayVoiceCode(const char* code, bool live);
+
+// --- calls to other subsystems ---
+// Installed by host::WireSubsystems.
+struct SoundSeams {
+  // The message console's control-code interpreter, through which the
+  // `voice` builtin plays so that the voice is recorded in the history.
+  void (*execute_control)(const char* code, bool live) = PlayVoiceCode;
+};
+extern SoundSeams g_sound_seams;
 // Texts for the per-character voice dialog (kept in memory only).
 const char* VoiceCharacterName(int index);  // 0 ... 29; "" outside
 const char* VoiceSetupLabel(int index);     // 0 ... 14; "" outside

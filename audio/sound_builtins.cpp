@@ -213,16 +213,12 @@ BuiltinStatus voice(Args& a) {
   // (non-zero: loop, and play even while skipping) as 1.
   if (option < 0 || option > 9) option = 1;
   V().name = name;
-  if (void (*execute)(const char*, bool) = Sound().execute_control) {
-    // Piece by piece: GCC 12 at -O3 warns (-Wrestrict) about
-    // "literal" + std::string&&, a false alarm inside std::string.
-    std::string code = "v";
-    code += std::to_string(option);
-    code += name;
-    execute(code.c_str(), false);
-  } else {
-    PlayMessageVoice(name, option, false);
-  }
+  // Piece by piece: GCC 12 at -O3 warns (-Wrestrict) about
+  // "literal" + std::string&&, a false alarm inside std::string.
+  std::string code = "v";
+  code += std::to_string(option);
+  code += name;
+  g_sound_seams.execute_control(code.c_str(), false);
   return Done(0);
 }
 
@@ -555,7 +551,7 @@ BuiltinStatus voice_character_level(Args& a) {
 
 }  // namespace
 
-void RegisterAudioBuiltins() {
+void RegisterBuiltins() {
   using rt::RegisterBuiltin;
   RegisterBuiltin("music", music);
   RegisterBuiltin("music_loopfile", music_loopfile);

@@ -53,6 +53,7 @@ uint64_t Fftime(const char* name);  // 100-ns units since 1601; 0 in archives or
 
 void CacheArchive(const char* name);
 
+// --- life cycle (host/startup.cpp calls these in order) ---
 // Start-up: registers update.../fastdata... and decides the run mode
 // (development when a loose folder was found).
 void RegisterStartupFolders();
@@ -85,15 +86,13 @@ std::vector<std::string> FastReadLines();
 // Set when the user agreed to discard the disk cache after an abnormal end.
 void SetDiscardCache(bool discard);
 
-// What the window offers the file system: message pumping while a folder is
-// scanned, and the "NAMECACHE" dialog shown (development mode) while the
-// content folders are registered. Any of them may be null.
-struct FsHooks {
-  void (*pump)() = nullptr;
-  void (*show_name_cache_dialog)() = nullptr;
-  void (*close_name_cache_dialog)() = nullptr;
+// --- calls to other subsystems ---
+// Installed by host::WireSubsystems before any folder is registered.
+struct FsSeams {
+  // Keeps the window answering while a big loose folder is scanned.
+  void (*pump)() = [] {};
 };
-void SetFsHooks(const FsHooks& hooks);
+extern FsSeams g_fs_seams;
 
 // Whether the disk cache is used: only for a working folder on a slow drive
 // (read-only, network or optical mounts) other than the cache folder's.

@@ -2,7 +2,6 @@
 // lookup (open, size, path, existence, time) walking it in order.
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -44,10 +43,6 @@ void ReportSkipped(const std::string& what) {
   base::LogLine(text.c_str());
 }
 
-std::atomic<void (*)()> g_pump_for_scan{nullptr};
-void PumpForScan() {
-  if (auto pump = g_pump_for_scan.load()) pump();
-}
 
 [[noreturn]] void Damaged(const char* name, const std::string& path, const std::string& why) {
   std::fprintf(stderr, "velnor: %s: %s\n", path.c_str(), why.c_str());
@@ -92,7 +87,7 @@ int LoadLoose(const std::string& name, const std::string& name_os, const std::st
   e->location_os = found + "/";
   ScanHooks hooks;
   hooks.duplicate = ReportDuplicate;
-  hooks.pump = PumpForScan;
+  hooks.pump = g_fs_seams.pump;
   hooks.skipped = ReportSkipped;
   ScanFolder(found, text, hooks, &e->names);
   e->loaded = true;
@@ -132,7 +127,6 @@ int AddSearchFolder(const char* name, int audio) {
     if (e && e->kind == 1 && e->loaded) return 1;
     base = g_fs.base;
     base_os = g_fs.base_os;
-    g_pump_for_scan = g_fs.hooks.pump;
   }
   auto fresh = std::make_unique<SearchFolder>();
   fresh->name = name;
@@ -358,9 +352,6 @@ void ResetFileSystem() {
   ClearFolderCache();
 }
 
-void SetFsHooks(const FsHooks& hooks) {
-  std::lock_guard<std::mutex> guard(FsLock());
-  g_fs.hooks = hooks;
-}
+FsSeams g_fs_seams;
 
 }  // namespace vfs

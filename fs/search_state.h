@@ -35,7 +35,6 @@ struct FsState {
   bool discard_cache = false;
   RunMode mode = RunMode::kUndecided;
   int slow_drive_override = -1;
-  FsHooks hooks;
 };
 
 extern FsState g_fs;

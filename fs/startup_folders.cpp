@@ -190,14 +190,6 @@ void SetupBaseFolder() {
 }
 
 void RegisterContentFolders() {
-  FsHooks hooks;
-  bool dev;
-  {
-    std::lock_guard<std::mutex> guard(FsLock());
-    hooks = g_fs.hooks;
-    dev = g_fs.mode == RunMode::kDevelopment;
-  }
-  if (dev && hooks.show_name_cache_dialog) hooks.show_name_cache_dialog();
   RegisterGroup("scenario", [](const char* n) { AddSearchFolder(n, 0); });
   static const struct {
     const char* group;
@@ -209,7 +201,6 @@ void RegisterContentFolders() {
       AddSearchFolder(n, g.audio);
     });
   }
-  if (dev && hooks.close_name_cache_dialog) hooks.close_name_cache_dialog();
 }
 
 void CacheArchive(const char* name) {

@@ -10,7 +10,6 @@
 #include "host/window_chain.h"
 #include "platform/keys.h"
 #include "platform/window.h"
-#include "runtime/seams.h"
 #include "runtime/vm.h"
 
 namespace host {
@@ -316,14 +315,6 @@ void InputReset() {
 
 void InitInput() {
   g_in.caps_mode = cfg::EnvInt("CAPSMODE", 0);
-  rt::g_seams.input_snapshot = InputSnapshot;
-  rt::g_seams.input_edge = [](int slot) { return InputEdge(slot) != 0; };
-  rt::g_seams.input_held = InputHeld;
-  rt::g_seams.caps_skip_input = CapsSkipInput;
-  rt::g_seams.caps_auto_input = CapsAutoInput;
-  rt::g_seams.caps_off = CapsLockOff;
-  rt::g_seams.poll_joystick = PollJoystick;
-  rt::g_seams.ctrl_down = [] { return KeyDown(VK_CONTROL); };
   InputReset();
 }
 

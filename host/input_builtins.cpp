@@ -4,7 +4,6 @@
 #include "host/hot_areas.h"
 #include "host/input.h"
 #include "host/presentation.h"
-#include "host/shell_seams.h"
 #include "platform/keys.h"
 #include "platform/window.h"
 #include "runtime/builtin.h"
@@ -101,23 +100,17 @@ BuiltinStatus capslock_set(Args& a) {
 BuiltinStatus input_lock(Args&) {
   bool was = InputLockSet();
   SetInputLock(true);
-  RefreshMenu();
   return Done(was ? 0 : -1);
 }
 
 BuiltinStatus input_unlock(Args&) {
   SetInputLock(false);
-  RefreshMenu();
   return Done(0);
 }
 
-BuiltinStatus skip_to_next(Args&) {
-  if (g_shell.next_choice_marked && g_shell.next_choice_marked()) {
-    ClearPendingSkipClick();
-    rt::SetSkipMode(6);
-  }
-  return Done(0);
-}
+// Skips to the choice nextsel_mark marked; until choices can be marked
+// there is none, and it does nothing.
+BuiltinStatus skip_to_next(Args&) { return Done(0); }
 
 BuiltinStatus cursor_show(Args& a) { return Done(ShowCursor(a.Int(1) != 0) ? 1 : 0); }
 

@@ -5,7 +5,6 @@
 
 #include "config/config.h"
 #include "host/input.h"
-#include "host/shell_seams.h"
 #include "host/window_chain.h"
 #include "platform/clock.h"
 #include "platform/joystick.h"
@@ -71,7 +70,6 @@ void ReleaseAll() {
 void SetJoystickUse(int mode) {
   if (mode < 0 || mode > 2) mode = 0;
   cfg::SetSettingInt("JoyUse", mode);
-  if (g_shell.check_menu_item) g_shell.check_menu_item(40039, mode != 0);
   ReleaseAll();
   g_joy.use = mode;
 }
@@ -98,9 +96,9 @@ void PollJoystick() {
     g_joy.use = 0;  // switched off until selected again
     return;
   }
-  // Injected keys only while the window has the focus and no menu is open,
-  // so the joystick never drives another program.
-  bool allowed = g_joy.source.has_focus() && !(g_shell.menu_open && g_shell.menu_open());
+  // Injected keys only while the window has the focus, so the joystick
+  // never drives another program.
+  bool allowed = g_joy.source.has_focus();
   if (g_joy.mapping == 1) {
     uint32_t bits = Bits(s[0], 1, 0);
     if (g_joy.use == 2) bits |= Bits(s[1], 1, 1);

@@ -13,7 +13,6 @@
 #include "platform/cp932.h"
 #include "platform/ui_text.h"
 #include "platform/window.h"
-#include "runtime/seams.h"
 
 namespace host {
 namespace {
@@ -94,14 +93,12 @@ int PaintHandler(uint32_t msg, uintptr_t, intptr_t) {
   return 1;
 }
 
+}  // namespace
+
 void PresentNow() {
   g_pr.paint_pending = true;
   Paint();
 }
-
-bool Minimised() { return plat::WindowMinimised(); }
-
-}  // namespace
 
 // The bilinear scale with 14 fraction bits, for the destination rectangle
 // [x0, x1) x [y0, y1) of the scaled copy. Source and destination centres are
@@ -137,10 +134,6 @@ void ScaleIntoCopy(const gfx::ScreenImage& src, uint8_t* dst, int dst_w, int dst
 void InitPresentation() {
   gfx::SetPresenter(Present);
   AddWindowHandler(PaintHandler);
-  // Composition may install finer versions of these; the window's own
-  // answers stand until then.
-  if (!rt::g_seams.present_now) rt::g_seams.present_now = PresentNow;
-  if (!rt::g_seams.rendering_suspended) rt::g_seams.rendering_suspended = Minimised;
 }
 
 void ResetPresentation() {

@@ -54,6 +54,9 @@ int StatusStripHeight();
 void SetStatusText(const char* cp932);
 const char* StatusText();
 
+// Paints the frame as composed now (before a script's box covers it).
+void PresentNow();
+
 // The scaled copy's kernel (exposed for its tests): fills [x0, x1) x
 // [y0, y1) of a dst_w x dst_h 24-bit copy from src at scale sx, sy.
 void ScaleIntoCopy(const gfx::ScreenImage& src, uint8_t* dst, int dst_w, int dst_h, int sx, int sy, int x0, int y0,

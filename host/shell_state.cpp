@@ -4,7 +4,6 @@
 
 #include "base/run_mode.h"
 #include "config/config.h"
-#include "host/lifecycle.h"
 #include "platform/box.h"
 #include "platform/cp932.h"
 #include "platform/window.h"
@@ -110,7 +109,7 @@ int ChooseMovieMethod() {
 void SaveShellState() {
   ShellSettings& s = g_shell_settings;
   cfg::SetSettingInt("AbnormalTerminateFlg", 0);
-  int mode = g_life.screen_mode ? g_life.screen_mode() : 0;
+  int mode = 0;  // the window mode: full screen is not there yet
   cfg::SetSettingInt("WinStat", mode);
   cfg::SetSettingInt("NANIDO", s.nanido);
   cfg::SetSettingInt("GameSpeed", s.game_speed);

@@ -1,27 +1,33 @@
-// Start-up, the run loop and shutdown of the program.
+// Start-up, the run loop and shutdown of the program, and the pieces of it
+// that in-process tests run as the program does.
 #pragma once
-#include <string>
+#include "host/options.h"
 
 namespace host {
-
-struct Options {
-  std::string game_dir;
-  bool headless = false;
-  std::string boxes;
-  int quit_after_ms = -1;
-  std::string screenshot;
-  std::string input;
-  std::string debug;  // /DEBUG: argument, passed on to the developer support
-};
-
-// Parses the command line. False (with a message on standard error) on a bad option.
-bool ParseOptions(int argc, char** argv, Options* out);
 
 // Runs the program; returns the process exit code.
 int RunProgram(const Options& options);
 
+// Installs every call that goes upward or sideways between subsystems (the
+// interpreter's seams, the file system's, the text console's, audio's).
+// RunProgram does it first; an in-process test does it before running
+// scripts the way the program does.
+void WireSubsystems();
+
 // BeginRun: resets the runtime for a new run (every run and every load).
 void BeginRun();
+// BeginRun, then "$init@GLOBAL" of start run to completion and what it made
+// protected. False when the program is to end.
+bool RunInitialiser();
+// The run loop: BeginRun and the start entry (or the next script), the
+// start event, the interpreter, a pending load or a restart served; returns
+// when the program is to end. go_on, when given (tests), is asked before the
+// loop goes on after the interpreter's result 2 (once the load was done,
+// with whether the save was loaded) or 5 (a restart); false ends the loop.
+void RunLoop(bool (*go_on)(int result, bool loaded) = nullptr);
+// Forgets the game variables the initialiser left (ExecOut; a new process
+// in tests).
+void ForgetInitialiserGlobals();
 // ExecOut: writes what must survive and releases all script-level state.
 void ExecOut();
 // The clean-up run when the user ends the program from a fatal error box.

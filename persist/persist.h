@@ -1,17 +1,14 @@
 // Saving and loading as the rest of the program sees it: the save-snapshot
 // flags, writing a snapshot to a slot file, scheduling and performing a load,
-// quick save and quick load, the system file with the eternal variables, and
-// the hooks start-up wires.
+// quick save and quick load, and the system file with the eternal variables.
 //
-// Start-up wiring (host):
-//   start-up, after the builtins:  RegisterPersistBuiltins(); InitPersist();
-//   BeginRun, first thing:         OnBeginRun();
-//   run loop, result 2:            BeginRun(); LoadSave(); loaded = 1;
-//   run loop, start event:         first value = loaded ? ResumeAfterLoad() : 0
-//   ExecOut, first thing:          OnExecOut();
-//   system requests 2, 4, 5, 6:    LoadByName(), SaveAs(), QuickLoad(), QuickSave();
-//                                  ProcessSystemRequest reports LoadPending()
-//   RefreshMenu:                   SavingEnabled() greys the save items
+// Where host/startup.cpp calls in:
+//   start-up:                RegisterBuiltins();
+//   BeginRun, first thing:   BeginRun();
+//   run loop, result 2:      host BeginRun; LoadSave(); loaded = 1;
+//   run loop, start event:   first value = loaded ? ResumeAfterLoad() : 0
+//   ExecOut, first thing:    ExecOut();
+//   every interpreter pass:  the pending-load check reports LoadPending()
 // Everything runs on the main thread.
 #pragma once
 #include <cstdint>
@@ -19,30 +16,16 @@
 
 namespace persist {
 
-// --- life cycle ---
-void RegisterPersistBuiltins();  // the save, slot, thumbnail, seen-name and read-mark builtins
-// Installs the read-mark seams of the interpreter and the text console's
-// just-loaded hook.
-void InitPersist();
+// --- life cycle (host/startup.cpp calls these in order) ---
+void RegisterBuiltins();  // the save, slot, thumbnail, seen-name and read-mark builtins
 // BeginRun: clears the three flags and the snapshot; loads the read marks and
 // the system file the first time. A scheduled load is kept.
-void OnBeginRun();
+void BeginRun();
 // ExecOut: writes the read-mark file and the system file, frees the snapshot
 // and the read marks.
-void OnExecOut();
+void ExecOut();
 // Everything back to a fresh process (tests).
 void ResetPersistForTest();
-
-// --- hooks into the shell, the input subsystem and the dialogs ---
-struct PersistHooks {
-  void (*refresh_menu)() = nullptr;           // the shell's RefreshMenu
-  void (*clear_system_requests)() = nullptr;  // load_slot: the busy and last processed requests
-  void (*free_set_aside_hot_areas)() = nullptr;  // load_slot: the hot areas sysmenu_begin set aside
-  // The save-as (load = false) or load-by-name (load = true) file dialog. On a
-  // choice it stores the file's path (an OS path) and returns true.
-  bool (*choose_save_file)(bool load, const char* comment, std::string* os_path) = nullptr;
-};
-extern PersistHooks g_persist_hooks;
 
 // --- flags ---
 bool SavingEnabled();
@@ -76,6 +59,8 @@ bool IsLoadableSave(const std::string& os_path);
 // --- the shell's commands ---
 void QuickSave();  // system request 6
 void QuickLoad();  // system request 5
+// Save-as and load-by-name need the file dialog, which is not there yet:
+// both answer -1 (cancelled).
 int SaveAs();      // system request 4 and save_as: 0 written, -1 cancelled or failed
 int LoadByName();  // system request 2 and load_by_name: 0 scheduled, -1 otherwise
 

@@ -18,7 +18,6 @@
 #include "runtime/builtin.h"
 #include "runtime/error.h"
 #include "runtime/readmarks.h"
-#include "runtime/seams.h"
 #include "runtime/vm.h"
 
 namespace persist {
@@ -73,14 +72,12 @@ BuiltinStatus save_point(Args& a) {
 
 BuiltinStatus save_enable(Args&) {
   g_persist.saving_enabled = true;
-  RefreshMenu();
   return Done(0);
 }
 
 BuiltinStatus save_disable(Args&) {
   bool was = g_persist.saving_enabled;
   g_persist.saving_enabled = false;
-  RefreshMenu();
   return Done(was ? 1 : 0);
 }
 
@@ -117,9 +114,6 @@ BuiltinStatus load_slot(Args& a) {
   std::string path = SlotOsPath(a.Int(1));
   if (!IsLoadableSave(path)) return Done(-1);
   ScheduleLoad(path);
-  if (g_persist_hooks.clear_system_requests) g_persist_hooks.clear_system_requests();
-  if (g_persist_hooks.free_set_aside_hot_areas) g_persist_hooks.free_set_aside_hot_areas();
-  if (rt::g_seams.close_movie) rt::g_seams.close_movie();
   EndRunForLoad();
   return Done(0);
 }
@@ -227,7 +221,7 @@ BuiltinStatus seen_check(Args& a) { return Done(SeenCheck(g_persist.seen, SeenKe
 
 }  // namespace
 
-void RegisterPersistBuiltins() {
+void RegisterBuiltins() {
   rt::RegisterBuiltin("save_point", save_point);
   rt::RegisterBuiltin("save_write", save_write);
   rt::RegisterBuiltin("load_slot", load_slot);

@@ -24,14 +24,12 @@
 #include "platform/file.h"
 #include "runtime/object.h"
 #include "runtime/readmarks.h"
-#include "runtime/seams.h"
 #include "runtime/vm.h"
 #include "text/text.h"
 
 namespace persist {
 
 PersistState g_persist;
-PersistHooks g_persist_hooks;
 
 namespace {
 
@@ -166,8 +164,6 @@ void Install(const SaveImage& img) {
   g_persist.loaded_text_state = img.text_state;
 }
 
-bool JustLoadedHook() { return g_persist.just_loaded; }
-
 }  // namespace
 
 // --- flags ---
@@ -179,10 +175,6 @@ void SetAllFlags() {
   g_persist.saving_enabled = true;
   g_persist.snapshot_armed = true;
   g_persist.just_loaded = true;
-}
-
-void RefreshMenu() {
-  if (g_persist_hooks.refresh_menu) g_persist_hooks.refresh_menu();
 }
 
 // --- slots ---
@@ -244,7 +236,6 @@ bool LoadSave() {
   }
   SetAllFlags();
   if (rt::Thread* main = rt::FindThread(0)) rt::g_vm.cur = main;
-  RefreshMenu();
   return g_persist.loaded;
 }
 
@@ -279,31 +270,13 @@ void QuickLoad() {
   }
 }
 
-int SaveAs() {
-  std::string path;
-  if (!g_persist_hooks.choose_save_file || !g_persist_hooks.choose_save_file(false, g_persist.snapshot.comment, &path))
-    return -1;
-  if (WriteSave(path) == WriteResult::kFailed) return -1;
-  g_persist.just_loaded = false;
-  return 0;
-}
+int SaveAs() { return -1; }
 
-int LoadByName() {
-  std::string path;
-  if (!g_persist_hooks.choose_save_file || !g_persist_hooks.choose_save_file(true, "", &path)) return -1;
-  if (!IsLoadableSave(path)) return -1;
-  ScheduleLoad(path);
-  return 0;
-}
+int LoadByName() { return -1; }
 
 // --- life cycle ---
 
-void InitPersist() {
-  rt::InstallReadMarkSeams();
-  txt::g_text_hooks.just_loaded = JustLoadedHook;
-}
-
-void OnBeginRun() {
+void BeginRun() {
   g_persist.saving_enabled = false;
   g_persist.snapshot_armed = false;
   g_persist.just_loaded = false;
@@ -312,7 +285,7 @@ void OnBeginRun() {
   ClearSnapshot();
 }
 
-void OnExecOut() {
+void ExecOut() {
   rt::SaveReadMarks();
   WriteSystemFile();
   ClearSnapshot();

@@ -53,6 +53,5 @@ void ClearSnapshot();  // tables, frames, comment and thumbnail
 
 // --- save_load.cpp ---
 void SetAllFlags();
-void RefreshMenu();
 
 }  // namespace persist

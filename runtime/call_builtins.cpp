@@ -85,7 +85,7 @@ BuiltinStatus set_variable(Args& a) {
 // --- calls into other objects ---
 
 void RunLoadObject(const char* name) {
-  if (g_seams.load_object) g_seams.load_object(name);
+  g_seams.load_object(name);
 }
 
 // Calls a function with the arguments that remain on the stack above the
@@ -178,7 +178,7 @@ BuiltinStatus function_jump(Args& a) {
 
 BuiltinStatus program_restart(Args& a) {
   std::string name = a.Text(1);
-  if (g_seams.set_next_script) g_seams.set_next_script(name.c_str());
+  g_seams.set_next_script(name.c_str());
   RunLoadObject(name.c_str());
   for (Thread* t = g_vm.head; t; t = t->next)
     if (t->state == 0) t->state = 1;

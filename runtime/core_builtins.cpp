@@ -43,7 +43,7 @@ BuiltinStatus debugout(Args& a) {
 // Before a script's own box: skipping off, the current frame presented.
 void BeforeScriptBox() {
   SetSkipMode(0);
-  if (g_seams.present_now) g_seams.present_now();
+  g_seams.present_now();
 }
 
 plat::BoxAnswer ScriptBox(const Args& a, plat::BoxButtons buttons, plat::BoxIcon icon) {
@@ -107,7 +107,7 @@ BuiltinStatus skip_nodraw_end(Args&) {
 BuiltinStatus skip_nodraw_get(Args&) { return Done(g_vm.skip.no_draw); }
 
 BuiltinStatus skip_flags_get(Args&) {
-  if (g_seams.ctrl_down && g_seams.ctrl_down()) return Done(0);
+  if (g_seams.ctrl_down()) return Done(0);
   const SkipState& s = g_vm.skip;
   return Done(s.forced + 2 * s.read + 4 * s.auto_play);
 }

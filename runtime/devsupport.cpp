@@ -148,7 +148,7 @@ void WaitForCompiler(Child& c) {
     if (exited) break;
     int status;
     if (c.pid > 0 && ::waitpid(c.pid, &status, WNOHANG) == c.pid) exited = true;  // one more look at the socket
-    if (g_seams.pump_messages && !g_seams.pump_messages()) g_vm.quit = true;
+    if (!g_seams.pump_messages()) g_vm.quit = true;
     plat::SleepMs(10);
   }
   if (c.pid > 0 && !exited) ::waitpid(c.pid, nullptr, 0);
@@ -296,10 +296,5 @@ void RefreshWatchList() {
 void SetStatusTextSink(void (*sink)(const char*)) { g_dev.status_sink = sink; }
 void SetFallbackEditorCommand(const std::string& command) { g_dev.fallback_editor = command; }
 
-void InstallDeveloperSupport() {
-  g_seams.load_object = LoadObject;
-  g_seams.open_editor_at = OpenEditorAt;
-  g_seams.refresh_watch_list = RefreshWatchList;
-}
 
 }  // namespace rt

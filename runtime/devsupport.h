@@ -26,7 +26,4 @@ std::string FormatWatchList(const std::string& names);
 void SetStatusTextSink(void (*sink)(const char* cp932));
 void SetFallbackEditorCommand(const std::string& command);
 
-// Installs the developer seams of the interpreter.
-void InstallDeveloperSupport();
-
 }  // namespace rt

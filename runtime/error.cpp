@@ -56,7 +56,7 @@ std::string ComposeTrace(const std::string& message) {
 }
 
 void OpenErrorLine() {
-  if (!g_seams.open_editor_at || cfg::SettingInt("AutoOpenErrorLine", 0) == 0) return;
+  if (cfg::SettingInt("AutoOpenErrorLine", 0) == 0) return;
   Thread* t = CurThread();
   if (!t) return;
   Frame* cur = &t->frames[t->depth];
@@ -66,7 +66,7 @@ void OpenErrorLine() {
 }
 
 void ReportScriptError(const std::string& message) {
-  if (g_seams.refresh_watch_list) g_seams.refresh_watch_list();
+  g_seams.refresh_watch_list();
   OpenErrorLine();
   std::string text = ComposeTrace(message);
   SetSkipMode(0);

@@ -802,8 +802,7 @@ void OpPushString(Exec& x, const uint8_t* o) {
 
 void OpLineOf(Thread* t, Frame* f, uint16_t line) {
   f->line = line;
-  if (g_seams.mark_line) g_seams.mark_line(t, f);
-  if (g_seams.debugger_line) g_seams.debugger_line(line);
+  g_seams.mark_line(t, f);
 }
 
 void OpLine(Exec& x, uint16_t line) { OpLineOf(x.t, x.f, line); }
@@ -1299,14 +1298,14 @@ void ExecuteSlice(Thread* t) {
         if (!CheckBytes(x, o + 2, n)) break;
         x.f->ip += n;
         auto seam = op == OP_text ? g_seams.text_append : g_seams.text_control;
-        if (seam) seam(reinterpret_cast<const char*>(o + 2), n);
+        seam(reinterpret_cast<const char*>(o + 2), n);
         break;
       }
       case OP_show: {
         // The console may raise an event that opens a frame above this one:
         // the step back belongs to the frame that holds the instruction.
         Frame* at = x.f;
-        if (g_seams.text_show && g_seams.text_show()) at->ip -= 2;
+        if (g_seams.text_show()) at->ip -= 2;
         break;
       }
       case OP_jtab:

@@ -191,7 +191,7 @@ Object* ReadScriptObject(const char* name) {
     obj->next = g_objects;
     g_objects = obj;
   }
-  if (g_seams.attach_read_marks) g_seams.attach_read_marks(obj);
+  g_seams.attach_read_marks(obj);
   return obj;
 }
 

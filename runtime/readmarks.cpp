@@ -204,11 +204,6 @@ void MarkLine(Thread* t, Frame* f) {
 
 void SetAlwaysRead(const char* text) { g_marks.always = UpperCase(text, kAlwaysReadMax); }
 
-void InstallReadMarkSeams() {
-  g_seams.attach_read_marks = AttachReadMarks;
-  g_seams.mark_line = MarkLine;
-}
-
 void RegisterReadMarkBuiltins() {
   RegisterBuiltin("line_is_read", line_is_read);
   RegisterBuiltin("readmark_exists", readmark_exists);

@@ -51,8 +51,6 @@ ReadMarks* FindReadMarks(const char* name);
 // The always-read list ("readmark_always_read"), upper-cased.
 void SetAlwaysRead(const char* text);
 
-// Installs the two seams (attach on object load, marking by 0x83a).
-void InstallReadMarkSeams();
 // line_is_read, readmark_exists, readmark_always_read.
 void RegisterReadMarkBuiltins();
 // Forgets every record and the always-read list; the next LoadReadMarks

@@ -1,7 +1,8 @@
-// The points where the interpreter calls into subsystems that sit above it
-// (presentation, input, the window, the message console, read marks, the
-// developer tools). Each subsystem installs its functions at start-up; a seam
-// that nobody installed does nothing and says so once in the log.
+// The points where the interpreter calls into code that sits above it (the
+// window, input, frame composition, the message console, sound) or that
+// only a full program turns on (read marks, developer support). Every seam
+// has a do-nothing default, so the interpreter calls it without a test and
+// runs alone in tests; host::WireSubsystems installs the real ones.
 #pragma once
 #include <cstdint>
 
@@ -12,43 +13,38 @@ struct Thread;
 struct Frame;
 
 struct Seams {
-  // Frame pacing and presentation.
-  bool (*frame_due)(bool frame_request) = nullptr;
-  void (*present_frame)() = nullptr;
-  bool (*rendering_suspended)() = nullptr;
-  void (*track_cursor)() = nullptr;
+  // Frame pacing and composition.
+  bool (*frame_due)(bool frame_request) = [](bool) { return true; };
+  void (*present_frame)() = [] {};
+  bool (*rendering_suspended)() = [] { return false; };
   // Window messages and input.
-  void (*poll_joystick)() = nullptr;
-  bool (*pump_messages)() = nullptr;  // false when the quit message was met
-  int (*process_system_request)() = nullptr;  // nonzero: a load is pending
-  void (*input_snapshot)() = nullptr;
-  bool (*input_edge)(int button) = nullptr;  // a press of the last 60 ms, consumed
-  bool (*input_held)(int button) = nullptr;
-  bool (*caps_skip_input)() = nullptr;  // the Caps Lock skip input is on
-  bool (*caps_auto_input)() = nullptr;  // the Caps Lock auto input is on
-  void (*caps_off)() = nullptr;
+  void (*poll_joystick)() = [] {};
+  bool (*pump_messages)() = [] { return true; };  // false when the quit message was met
+  int (*process_system_request)() = [] { return 0; };  // nonzero: a load is pending
+  void (*input_snapshot)() = [] {};
+  bool (*input_edge)(int button) = [](int) { return false; };  // a press of the last 60 ms, consumed
+  bool (*input_held)(int button) = [](int) { return false; };
+  bool (*caps_skip_input)() = [] { return false; };  // the Caps Lock skip input is on
+  bool (*caps_auto_input)() = [] { return false; };  // the Caps Lock auto input is on
+  void (*caps_off)() = [] {};
+  bool (*ctrl_down)() = [] { return false; };  // the Ctrl key is down now
   // Message console: 0x840, 0x841 (returns true to be run again), 0x842.
-  void (*text_append)(const char* bytes, int n) = nullptr;
-  bool (*text_show)() = nullptr;
-  void (*text_control)(const char* bytes, int n) = nullptr;
+  void (*text_append)(const char* bytes, int n) = [](const char*, int) {};
+  bool (*text_show)() = [] { return false; };
+  void (*text_control)(const char* bytes, int n) = [](const char*, int) {};
   // Read marks: attached when an object is read; marked by 0x83a.
-  void (*attach_read_marks)(Object* obj) = nullptr;
-  void (*mark_line)(Thread* t, Frame* f) = nullptr;
+  void (*attach_read_marks)(Object* obj) = [](Object*) {};
+  void (*mark_line)(Thread* t, Frame* f) = [](Thread*, Frame*) {};
   // Developer support.
-  void (*refresh_watch_list)() = nullptr;
-  void (*debugger_line)(int line) = nullptr;
-  void (*load_object)(const char* name) = nullptr;  // recompile check
-  void (*open_editor_at)(Object* obj, int line) = nullptr;
+  void (*refresh_watch_list)() = [] {};
+  void (*load_object)(const char* name) = [](const char*) {};  // recompile check
+  void (*open_editor_at)(Object* obj, int line) = [](Object*, int) {};
   // Presentation of the current frame before a script's box.
-  void (*present_now)() = nullptr;
-  // Closes a movie window (return to start).
-  void (*close_movie)() = nullptr;
+  void (*present_now)() = [] {};
   // Sound: keep playing across the coming restart (end_all_threads k > 0).
-  void (*keep_sound_playing)() = nullptr;
-  // Host: the start object of the next restart (program_restart).
-  void (*set_next_script)(const char* name) = nullptr;
-  // Host: the Ctrl key is down now.
-  bool (*ctrl_down)() = nullptr;
+  void (*keep_sound_playing)() = [] {};
+  // The start object of the next restart (program_restart).
+  void (*set_next_script)(const char* name) = [](const char*) {};
 };
 
 extern Seams g_seams;

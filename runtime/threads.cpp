@@ -66,7 +66,7 @@ void EndEveryThread() {
 
 BuiltinStatus end_all_threads(Args& a) {
   int32_t k = a.Int(1, 0);
-  if (k != 0 && g_seams.keep_sound_playing) g_seams.keep_sound_playing();
+  if (k != 0) g_seams.keep_sound_playing();
   if (k >= 0) EndEveryThread();
   return Done(0);
 }
@@ -133,7 +133,7 @@ BuiltinStatus wait_frame(Args& a) {
     if (flag == 0) g_vm.frame_request = true;
     return kWait;
   }
-  bool suspended = g_seams.rendering_suspended && g_seams.rendering_suspended();
+  bool suspended = g_seams.rendering_suspended();
   bool passed = VmNow() >= f->wait_deadline;
   if (!suspended) {
     if (!passed) return kWait;
@@ -147,8 +147,8 @@ BuiltinStatus wait_frame(Args& a) {
   return Done(0);
 }
 
-bool Edge(int button) { return g_seams.input_edge && g_seams.input_edge(button); }
-bool Held(int button) { return g_seams.input_held && g_seams.input_held(button); }
+bool Edge(int button) { return g_seams.input_edge(button); }
+bool Held(int button) { return g_seams.input_held(button); }
 
 BuiltinStatus wait_button(Args&) {
   Frame* f = CurFrame();

@@ -389,30 +389,27 @@ void ProtectHooks() {
 
 void RequestReturnToStart() {
   if (!base::AskYesNo(SJ("タイトルに戻ります。よろしいですか？"))) return;
-  if (g_seams.close_movie) g_seams.close_movie();
   g_vm.return_to_start = true;
 }
 
 // --- skip state ---
 
-static bool SeamHeld(int button) { return g_seams.input_held && g_seams.input_held(button); }
+static bool SeamHeld(int button) { return g_seams.input_held(button); }
 
 bool IsSkipping() {
   SkipState& s = g_vm.skip;
   if (s.suppress != 0) return false;
   if (s.forced || s.no_draw) return true;
-  bool caps_skip = g_seams.caps_skip_input && g_seams.caps_skip_input();
+  bool caps_skip = g_seams.caps_skip_input();
   if (caps_skip || s.read) {
     if (s.line_read) {
       if (caps_skip && SeamHeld(131)) {
-        if (g_seams.input_edge) {
-          g_seams.input_edge(130);
-          g_seams.input_edge(131);
-          g_seams.input_edge(136);
-        }
+        g_seams.input_edge(130);
+        g_seams.input_edge(131);
+        g_seams.input_edge(136);
         s.read = false;
-        if (g_seams.caps_off) g_seams.caps_off();
-        if (g_seams.pump_messages && !g_seams.pump_messages()) g_vm.quit = true;
+        g_seams.caps_off();
+        if (!g_seams.pump_messages()) g_vm.quit = true;
         return false;
       }
       return true;
@@ -420,7 +417,7 @@ bool IsSkipping() {
     s.read = false;
     return false;
   }
-  bool caps_auto = g_seams.caps_auto_input && g_seams.caps_auto_input();
+  bool caps_auto = g_seams.caps_auto_input();
   if ((caps_auto || s.auto_play) && s.auto_allowed) return true;
   return false;
 }
@@ -496,11 +493,9 @@ void BytecodeFault(const char* what) {
 
 static void DeliverEventTargets() {
   bool pressed[3] = {false, false, false};
-  if (g_seams.input_edge) {
-    pressed[kLatchDecide] = g_seams.input_edge(130);
-    pressed[kLatchCancel] = g_seams.input_edge(131);
-    pressed[kLatchSkip] = g_seams.input_edge(136);
-  }
+  pressed[kLatchDecide] = g_seams.input_edge(130);
+  pressed[kLatchCancel] = g_seams.input_edge(131);
+  pressed[kLatchSkip] = g_seams.input_edge(136);
   for (Thread* t : Snapshot()) {
     if (!IsLiveThread(t)) continue;
     bool p[3] = {pressed[0], pressed[1], pressed[2]};
@@ -537,15 +532,14 @@ static int DrawInterval() {
 }
 
 static void FrameStep() {
-  bool due = g_seams.frame_due ? g_seams.frame_due(g_vm.frame_request) : true;
+  bool due = g_seams.frame_due(g_vm.frame_request);
   if (!due) return;
   int interval = DrawInterval();
   bool skip_draw = g_vm.skip.no_draw ||
                    (interval != 0 && g_vm.skip.suppress == 0 && IsSkipping() && g_vm.frame_counter % static_cast<uint32_t>(interval) != 0);
-  if (!skip_draw && g_seams.present_frame) g_seams.present_frame();
+  if (!skip_draw) g_seams.present_frame();
   ++g_vm.frame_counter;
   g_vm.frame_request = false;
-  if (g_seams.track_cursor) g_seams.track_cursor();
 }
 
 int RunScripts() {
@@ -571,20 +565,20 @@ int RunScripts() {
     if (changes) ApplyThreadStates();
     if (!g_vm.no_wait_run) {
       FrameStep();
-      if (g_seams.poll_joystick) g_seams.poll_joystick();
-      if (g_seams.pump_messages && !g_seams.pump_messages()) g_vm.quit = true;
+      g_seams.poll_joystick();
+      if (!g_seams.pump_messages()) g_vm.quit = true;
       if (g_vm.quit) return 0;
-      bool suspended = g_seams.rendering_suspended && g_seams.rendering_suspended();
+      bool suspended = g_seams.rendering_suspended();
       if (!suspended) {
-        if (g_seams.process_system_request && g_seams.process_system_request()) return 2;
+        if (g_seams.process_system_request()) return 2;
         if (g_vm.return_to_start) return 5;
       }
     }
     if (!g_vm.head) return 5;
-    if (g_seams.input_snapshot) g_seams.input_snapshot();
+    g_seams.input_snapshot();
     DeliverEventTargets();
     if (g_vm.no_wait_run) continue;
-    if (g_seams.refresh_watch_list) g_seams.refresh_watch_list();
+    g_seams.refresh_watch_list();
     plat::SleepMs(SleepTime());
   }
 }

@@ -194,8 +194,10 @@ void ExecuteSlice(Thread* t);
 int RunScripts();
 // Points the current frame at a code address.
 void SetFrameCode(Frame* f, const CodeAddr& a);
-// Resets every machine state for a new run (threads, game variables, hooks
-// not made by the initialiser, skip state, clock).
+// --- life cycle (host/startup.cpp calls these in order) ---
+// RegisterRuntimeBuiltins (builtin.h) at start-up; then:
+// BeginRun: resets every machine state for a new run (threads, game
+// variables, hooks not made by the initialiser, skip state, clock).
 void ResetMachine();
 // Marks every hook existing now as permanent (after "$init@GLOBAL").
 void ProtectHooks();

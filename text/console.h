@@ -68,7 +68,6 @@ std::string FormatCodeF(int32_t size, int32_t width, int32_t pitch, int32_t fill
 std::string FormatCodeG(int32_t v1, int32_t v2, int32_t v3, int32_t v4, int32_t v5, int32_t v6);
 
 void RegisterConsoleBuiltins();
-void InstallConsoleSeams();
 void ResetConsole();  // a fresh process (tests)
 
 // Raises an event from the current thread with the given int values pushed

@@ -10,7 +10,6 @@
 #include "platform/cp932.h"
 #include "runtime/builtin.h"
 #include "runtime/error.h"
-#include "runtime/seams.h"
 #include "runtime/vm.h"
 #include "text/builtin_util.h"
 #include "text/console.h"
@@ -40,7 +39,7 @@ namespace {
 
 // --- the instructions ---
 
-void TextAppend(const char* bytes, int n) {
+void AppendInstruction(const char* bytes, int n) {
   std::string text(bytes, strnlen(bytes, static_cast<size_t>(n)));
   if (base::IsDevMode()) {
     Console& c = TheConsole();
@@ -49,7 +48,7 @@ void TextAppend(const char* bytes, int n) {
   AppendPending(text.c_str(), text.size());
 }
 
-bool TextShow() {
+bool ShowInstruction() {
   ShowText(2);
   return false;  // ShowText moved the frame back itself when needed
 }
@@ -92,7 +91,7 @@ bool WaitGoesOn(rt::Frame* f) {
   return t->state == 0 && !(t->id == 0 && rt::IsSkipping()) && pending;
 }
 
-void TextControl(const char* bytes, int n) {
+void ControlInstruction(const char* bytes, int n) {
   std::string op(bytes, strnlen(bytes, static_cast<size_t>(n)));
   if (op.empty()) return;
   rt::Frame* f = rt::CurFrame();
@@ -266,11 +265,9 @@ std::string FormatCodeG(int32_t v1, int32_t v2, int32_t v3, int32_t v4, int32_t 
   return s;
 }
 
-void InstallConsoleSeams() {
-  rt::g_seams.text_append = TextAppend;
-  rt::g_seams.text_show = TextShow;
-  rt::g_seams.text_control = TextControl;
-}
+void TextAppend(const char* bytes, int n) { AppendInstruction(bytes, n); }
+bool TextShow() { return ShowInstruction(); }
+void TextControl(const char* bytes, int n) { ControlInstruction(bytes, n); }
 
 void RegisterConsoleBuiltins() {
   rt::RegisterBuiltin("font_antialias", font_antialias);

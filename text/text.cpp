@@ -35,14 +35,13 @@ void PrebuildFromEnvironment(const char* name_key, const char* height_key, const
 
 }  // namespace
 
-void RegisterTextBuiltins() {
+void RegisterBuiltins() {
   RegisterConsoleBuiltins();
   RegisterFontoutBuiltins();
   RegisterHistoryBuiltins();
-  InstallConsoleSeams();
 }
 
-void InitText() {
+void Init() {
   static bool listening = false;
   if (!listening) rt::AddThreadResetListener(OnThreadReset);
   listening = true;
@@ -51,14 +50,14 @@ void InitText() {
   PrebuildFromEnvironment("FC_NAME2", "FC_HEIGHT2", "FC_WIDTH2", "FC_PROPORTIONAL2");
 }
 
-void ShutdownText() {
+void Shutdown() {
   SaveAndCloseGlyphCache();
   RemoveAddedFonts();
   ResetRenderer();
   ShutdownRaster();
 }
 
-void ResetMessageState() {
+void BeginRun() {
   Console& c = TheConsole();
   c.has_pending = false;
   c.pending.clear();

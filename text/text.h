@@ -2,53 +2,55 @@
 // subsystems: glyph rendering and glyph caches, the message console, the
 // fontout family and the message history.
 //
-// Start-up calls InitText once (after the environment file and the save root
-// are known), BeginRun calls ResetMessageState at every start or restart of
-// the script program, and shutdown calls ShutdownText. Everything runs on the
-// main thread.
+// Everything runs on the main thread.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 namespace txt {
 
-// Registers every text builtin (fonts, console, fontout, history, speech) and
-// installs the interpreter seams for the append, show and control
-// instructions.
-void RegisterTextBuiltins();
+// --- life cycle (host/startup.cpp calls these in order) ---
+// Registers every text builtin (fonts, console, fontout, history, speech).
+void RegisterBuiltins();
 
 // Start-up: pre-builds the glyph cache files named by FC_NAME… and FC_NAME2…
 // (unless LOADSAVEDISABLE) and installs the thread-reset listener that frees
 // per-thread style stacks.
-void InitText();
+void Init();
 
-// Shutdown: saves and closes the open glyph cache, unregisters the fonts that
+// ExecOut (unless LOADSAVEDISABLE is 1): saves and closes the open glyph cache, unregisters the fonts that
 // load_font added and frees the rasteriser.
-void ShutdownText();
+void Shutdown();
 
 // Start or restart of the script program: pending text discarded, history
 // cleared, window-shown, skip-next-newline and the recording suspend counter
 // cleared, replay state ended.
-void ResetMessageState();
+void BeginRun();
 
 // Everything back to the state of a fresh process (tests).
 void ResetTextForTest();
 
-// --- connections to other subsystems ------------------------------------
-// Function pointers the lead connects at start-up. Each may stay null: the
-// text code then does without (no voice, no title change, never just loaded).
+// The interpreter's text instructions 0x840 (append), 0x841 (show; true:
+// run it again) and 0x842 (control code), for rt::g_seams.
+void TextAppend(const char* bytes, int n);
+bool TextShow();
+void TextControl(const char* bytes, int n);
+
+// --- calls to other subsystems ------------------------------------------
+// Installed by host::WireSubsystems; alone, the text code does without (no
+// voice, no title change, never just loaded).
 struct TextHooks {
   // Voice playback for control code v: the option digit (0-9), the voice file
   // name (CP932) and the live flag (1 from the running script, 0 from a
   // history replay or the `voice` builtin). The audio side plays it with
   // direct = live and then resets its one-shot voice options (male flag off,
   // skip flag to VOICESKIPDEF).
-  void (*play_voice)(int option, const char* file, int live) = nullptr;
+  void (*play_voice)(int option, const char* file, int live) = [](int, const char*, int) {};
   // Development mode: sets the main window's title (CP932).
-  void (*set_window_title)(const char* title) = nullptr;
+  void (*set_window_title)(const char* title) = [](const char*) {};
   // The just-loaded flag of the save subsystem (a load was scheduled and no
   // save has been written since).
-  bool (*just_loaded)() = nullptr;
+  bool (*just_loaded)() = [] { return false; };
 };
 extern TextHooks g_text_hooks;
 

@@ -434,7 +434,7 @@ void BM_JpegLoadByName_Velnor(benchmark::State& st) {
 
 void BM_Frame20AlphaSprites(benchmark::State& st) {
   rt::ResetMachine();
-  gfx::InitGraphics(W, H);
+  gfx::Init(W, H);
   gfx::Page* screen = gfx::ScreenPage();
   gfx::Page* bg = Photo(W, H);
   gfx::Sprite* sb = gfx::CreateSprite(bg, gfx::Rect{0, 0, W, H}, screen);
@@ -453,7 +453,7 @@ void BM_Frame20AlphaSprites(benchmark::State& st) {
     gfx::ComposeFrame();
   }
   SetPixels(st, int64_t{W} * H);
-  gfx::ShutdownGraphics();
+  gfx::Shutdown();
   rt::FreeAllThreads();
 }
 

@@ -17,7 +17,7 @@ class Channels : public ManualEngine {
   void SetUp() override {
     ManualEngine::SetUp();
     snd::SetSoundSettings(snd::SoundSettings());
-    snd::ResetSound();
+    snd::BeginRun();
     for (const char* name : {"bgm.wav", "intro.wav", "se.wav", "se_loop.wav", "once.wav"})
       WriteWav16(name, 1, 44100, Sine(44100, 1, 440, 44100));
   }
@@ -55,7 +55,7 @@ TEST_F(Channels, SaveBlockHoldsMusicAndLoopingSlotsAndRestoreReplaysThem) {
   EXPECT_EQ(Get(block + 1672), 400);
   EXPECT_EQ(Get(block + 1676), 1000);
 
-  snd::ResetSound();
+  snd::BeginRun();
   EXPECT_EQ(snd::StreamCount(), 0);
   snd::RestoreSoundState(block);
   snd::StreamInfo music = Info(st.music.id), slot = Info(st.slot[0].id);
@@ -75,10 +75,10 @@ TEST_F(Channels, ResetStopsEverythingUnlessAskedToKeepPlaying) {
   snd::Sound().music.saved_file = "bgm.wav";
   int32_t id = snd::Sound().music.id;
   snd::KeepSoundPlaying();
-  snd::ResetSound();
+  snd::BeginRun();
   EXPECT_EQ(snd::StreamStatus(id), 1);
   EXPECT_EQ(snd::Sound().music.file, "bgm.wav");
-  snd::ResetSound();
+  snd::BeginRun();
   EXPECT_EQ(snd::StreamCount(), 0);
   EXPECT_EQ(snd::Sound().music.file, "");
   EXPECT_EQ(snd::Sound().music.saved_file, "");

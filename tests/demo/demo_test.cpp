@@ -276,3 +276,17 @@ TEST_F(DemoTest, SaveAndLoadRoundTrip) {
 }
 
 }  // namespace
+
+// A plain run of the game as shipped (no development folder) says nothing on
+// standard error: every part of the program that runs is really there.
+TEST(DemoQuiet, HeadlessRunWritesNothingOnStandardError) {
+  vtest::Game g = vtest::MakeGame("demo-quiet", "", false);
+  for (const char* part : {"velnor.env", "data.arc", "voice.arc", "scenario"})
+    fsys::copy(fsys::path(DEMO_GAME_DIR) / part, fsys::path(g.dir) / part,
+               fsys::copy_options::recursive | fsys::copy_options::overwrite_existing);
+  std::string out, err;
+  std::vector<std::string> argv = {vtest::VelnorBinary(), "--headless", "--quit-after-ms=3000", g.dir};
+  int code = vtest::RunProgram(argv, &out, &err, "", 60000, vtest::GameEnvironment(g));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(err, "");
+}

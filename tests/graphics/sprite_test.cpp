@@ -44,14 +44,14 @@ class Sprites : public ::testing::Test {
     rt::ResetMachine();
     static bool registered = false;
     if (!registered) {
-      gfx::RegisterGraphicsBuiltins();
+      gfx::RegisterBuiltins();
       registered = true;
     }
-    gfx::InitGraphics(64, 48);
+    gfx::Init(64, 48);
     SetNow(1000);
   }
   void TearDown() override {
-    gfx::ShutdownGraphics();
+    gfx::Shutdown();
     rt::FreeAllThreads();
   }
 
@@ -321,13 +321,13 @@ TEST_F(Sprites, ResetKeepsWhatTheInitialiserMade) {
   int32_t kept_page = Solid(4, 4, 1);
   int32_t kept = Call("sprite_create", {kept_page});
   Call("sprite_move", {kept, 5, 5});
-  gfx::ProtectAll();
+  gfx::ProtectInitialState();
   int32_t temp_page = Solid(4, 4, 2);
   int32_t temp = Call("sprite_create", {temp_page});
   EXPECT_EQ(Call("page_release", {kept_page}), 0);
   Call("sprite_release", {kept});
   EXPECT_EQ(Call("is_sprite", {kept}), 1);
-  gfx::ResetGraphics();
+  gfx::BeginRun();
   EXPECT_EQ(Call("is_sprite", {kept}), 1);
   EXPECT_EQ(Call("is_page", {kept_page}), 1);
   EXPECT_EQ(Call("is_sprite", {temp}), 0);

@@ -16,6 +16,7 @@
 #include "config/config.h"
 #include "fs/fs.h"
 #include "graphics/graphics.h"
+#include "host/startup.h"
 #include "persist/persist.h"
 #include "platform/box.h"
 #include "platform/cp932.h"
@@ -52,7 +53,7 @@ rt::BuiltinStatus Recorder(rt::Args& a) {
 // program's shutdown would.
 struct SoundEnvironment : ::testing::Environment {
   void TearDown() override {
-    snd::ShutdownSound();
+    snd::Shutdown();
     NewProcess();
   }
 };
@@ -65,19 +66,23 @@ void RegisterOnce() {
   ::testing::AddGlobalTestEnvironment(new SoundEnvironment);
   plat::SetHeadless(true);
   rt::RegisterRuntimeBuiltins();
-  gfx::RegisterGraphicsBuiltins();
-  snd::RegisterAudioBuiltins();
-  persist::RegisterPersistBuiltins();
-  persist::InitPersist();
+  gfx::RegisterBuiltins();
+  snd::RegisterBuiltins();
+  persist::RegisterBuiltins();
   rt::RegisterBuiltin("debugout", Recorder);
+  host::WireSubsystems();
 }
 
-// The frame at the start of a run: the object's entry or function, on the
-// main thread.
-void PointMain(const rt::CodeAddr& at) {
-  rt::Thread* main = rt::FindThread(0);
-  rt::g_vm.cur = main;
-  rt::SetFrameCode(&main->frames[0], at);
+int g_loads = 0;
+
+// A test game ends when its main thread does (the program would start it
+// over). Loads are counted for RunGame, and the test looks after each; a
+// script that loads for ever is stopped after 10.
+bool GoOn(int result, bool) {
+  if (result != 2) return false;
+  ++g_loads;
+  if (g_after_load) g_after_load();
+  return g_loads < 10;
 }
 
 }  // namespace
@@ -94,7 +99,7 @@ vtest::Game EnterGame(const std::string& name, const std::string& env) {
   cfg::EnvLoad("velnor.env");
   cfg::ForgetSettingsKeyNames();
   base::SetSaveRoot("");
-  gfx::InitGraphics(64, 48);
+  gfx::Init(64, 48);
   g_log.clear();
   g_probe = nullptr;
   g_after_load = nullptr;
@@ -108,52 +113,28 @@ void NewProcess() {
   rt::FreeAllThreads();
   rt::g_vm.hooks.clear();
   rt::ClearVarTable(&rt::g_vm.game);
+  host::ForgetInitialiserGlobals();
   persist::ResetPersistForTest();
   rt::FreeAllObjects();
   txt::ResetTextForTest();
 }
 
-void BeginRun() {
-  persist::OnBeginRun();
-  snd::ResetSound();
-  txt::ResetMessageState();
-  gfx::ResetGraphics();
-  rt::ResetMachine();
-}
+void BeginRun() { host::BeginRun(); }
 
 int RunGame() {
-  BeginRun();
+  // Most test games have no initialiser; the program would refuse them, so
+  // they start straight at the entry. Looking needs the object read, after
+  // a BeginRun as in the program (its read marks are loaded by then).
+  host::BeginRun();
   rt::Object* start = rt::ReadScriptObject("start");
-  rt::CodeAddr at;
-  if (rt::LookupFunction(base::NameCrc32("$init@GLOBAL"), start, &at)) {
-    PointMain(at);
-    rt::g_vm.initialising = true;
-    rt::RunScripts();
-    rt::g_vm.initialising = false;
-    rt::ProtectHooks();
-  }
-  BeginRun();
-  start = rt::ReadScriptObject("start");
-  PointMain(rt::ObjectEntry(start));
-  int loads = 0;
-  bool loaded = false;
-  for (;;) {
-    rt::g_vm.cur = rt::FindThread(0);
-    rt::PushInt(loaded ? persist::ResumeAfterLoad() : 0);
-    rt::PushString("");
-    rt::PushInt(loaded ? 1 : 0);
-    rt::RaiseEvent(0x38579896u, 3, false);
-    int result = rt::RunScripts();
-    if (result != 2 || loads >= 10) return loads;
-    BeginRun();
-    persist::LoadSave();
-    loaded = true;
-    ++loads;
-    if (g_after_load) g_after_load();
-  }
+  rt::CodeAddr init;
+  if (start && rt::LookupFunction(base::NameCrc32("$init@GLOBAL"), start, &init)) host::RunInitialiser();
+  g_loads = 0;
+  host::RunLoop(GoOn);
+  return g_loads;
 }
 
-void ExecOut() { persist::OnExecOut(); }
+void ExecOut() { persist::ExecOut(); }
 
 std::string SavePath(const std::string& name) {
   std::string os = name;

@@ -1,8 +1,8 @@
 // An in-process harness for the persistence tests: a scratch game folder that
 // becomes the working folder, the save root and the settings store, script
-// objects assembled into it, and the run loop of start-up (BeginRun, the
-// initialiser, the start event, a load on result 2) over the real interpreter.
-// Scripts report through debugout, which records its text here.
+// objects assembled into it, and the program's own BeginRun, initialiser and
+// run loop (host/startup.h) over the real interpreter. Scripts report
+// through debugout, which records its text here.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -22,11 +22,12 @@ vtest::Game EnterGame(const std::string& name, const std::string& env = "");
 // eternal variables, the persistence state), as a restart of the program.
 void NewProcess();
 
-// BeginRun as start-up runs it.
+// The program's BeginRun.
 void BeginRun();
 
-// Runs "$init@GLOBAL" of start and then the start entry until the main
-// thread ends, performing loads (at most 10). Returns the number of loads.
+// Runs "$init@GLOBAL" of start (when the test's start has one) and then the
+// program's run loop until the main thread ends, performing loads (at most
+// 10). Returns the number of loads.
 int RunGame();
 
 // ExecOut's persistence step (read marks, system file).

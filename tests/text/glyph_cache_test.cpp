@@ -113,7 +113,7 @@ TEST(GlyphCache, CacheMatchNeedsTheScale) {
 TEST(GlyphCache, LoadSaveDisabledWritesNothing) {
   std::string dir = txt_test::MakeGame({"LOADSAVEDISABLE 1", "FC_NAME IPAGothic", "FC_HEIGHT 16", "FC_WIDTH 8"});
   txt_test::FreshText();
-  txt::InitText();
+  txt::Init();
   txt::OpenGlyphCache("IPAGothic", 16, 8);
   txt::TextStyle s = txt::DefaultStyle();
   txt::SetFace(&s, "IPAGothic");
@@ -136,7 +136,7 @@ TEST(GlyphCache, PrebuildHoldsTheCharacterList) {
 
   std::string dir = txt_test::MakeGame({"FC_NAME IPAGothic", "FC_HEIGHT 16", "FC_WIDTH 8", "FONTCACHESMART 1"});
   txt_test::FreshText();
-  txt::InitText();
+  txt::Init();
   std::string file = dir + "/savedata/fca_IPAGothic_032x064.fcd";
   std::vector<uint8_t> image = ReadFile(file);
   ASSERT_GE(image.size(), txt::kCacheFixedBytes);
@@ -148,7 +148,7 @@ TEST(GlyphCache, PrebuildHoldsTheCharacterList) {
   EXPECT_EQ(c.widths[0xA082], 16);  // あ: (cx + 3) / 4 at 4 × size
   // An existing file is left alone.
   auto before = fs::last_write_time(file);
-  txt::InitText();
+  txt::Init();
   EXPECT_EQ(fs::last_write_time(file), before);
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
+#include "host/startup.h"
 #include "platform/cp932.h"
 #include "runtime/builtin.h"
 #include "runtime/object.h"
@@ -58,7 +59,7 @@ rt::BuiltinStatus Recorder(rt::Args& a) {
 struct TextEnvironment : ::testing::Environment {
   void TearDown() override {
     rt::FreeAllThreads();
-    txt::ShutdownText();
+    txt::Shutdown();
   }
 };
 [[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new TextEnvironment);
@@ -167,9 +168,10 @@ void FreshText() {
   static bool registered = false;
   if (!registered) {
     rt::RegisterRuntimeBuiltins();
-    txt::RegisterTextBuiltins();
+    txt::RegisterBuiltins();
     rt::RegisterBuiltin("debugout", Recorder);
-    txt::InitText();
+    host::WireSubsystems();  // the console's seams, as the program connects them
+    txt::Init();
     registered = true;
   }
   txt::ResetTextForTest();

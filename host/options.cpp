@@ -1,0 +1,78 @@
+// Command-line parsing and the usage text. The usage lists exactly what the
+// parser accepts, so the two live side by side here.
+#include "host/options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace host {
+
+const char* VersionLine() { return "velnor " VELNOR_VERSION; }
+
+void PrintUsage(std::FILE* out) {
+  std::fputs(
+      "usage: velnor [OPTIONS] [GAME_DIR]\n"
+      "Plays the game in GAME_DIR (default: the current folder).\n"
+      "\n"
+      "options:\n"
+      "  --headless           no window or sound device; every frame is still composed;\n"
+      "                       boxes never block\n"
+      "  --boxes=LIST         answers for message boxes in order (ok, cancel, retry,\n"
+      "                       yes, no, comma separated); afterwards the affirmative\n"
+      "                       answer; every box is echoed to standard error\n"
+      "  --quit-after-ms=N    end in an orderly way after N ms\n"
+      "  --screenshot=FILE    when the program ends, write the screen as a 24-bit PNG\n"
+      "  --input=FILE         scripted input events, one per line: MS EVENT ARGS\n"
+      "  --help               print this text and exit\n"
+      "  --version            print the version and exit\n"
+      "\n"
+      "scripted input (MS: milliseconds after the run loop starts):\n"
+      "  MS key_down VK       virtual-key code 1-255\n"
+      "  MS key_up VK\n"
+      "  MS mouse_move X Y    window coordinates\n"
+      "  MS button_down B     B: left, right or middle\n"
+      "  MS button_up B\n"
+      "  MS double_click B\n"
+      "  MS wheel N           notches, non-zero, -273 to 273\n",
+      out);
+}
+
+bool ParseOptions(int argc, char** argv, Options* out) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* prefix) { return a.substr(std::strlen(prefix)); };
+    if (a == "--headless") {
+      out->headless = true;
+    } else if (a == "--help") {
+      out->help = true;
+    } else if (a == "--version") {
+      out->version = true;
+    } else if (a.rfind("--boxes=", 0) == 0) {
+      out->boxes = value("--boxes=");
+    } else if (a.rfind("--quit-after-ms=", 0) == 0) {
+      std::string v = value("--quit-after-ms=");
+      char* end = nullptr;
+      long ms = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end != '\0' || ms < 0 || ms > 0x7FFFFFFF) {
+        std::fprintf(stderr, "velnor: bad --quit-after-ms value '%s'\n", v.c_str());
+        return false;
+      }
+      out->quit_after_ms = static_cast<int>(ms);
+    } else if (a.rfind("--screenshot=", 0) == 0) {
+      out->screenshot = value("--screenshot=");
+    } else if (a.rfind("--input=", 0) == 0) {
+      out->input = value("--input=");
+    } else if (a.rfind("/DEBUG:", 0) == 0) {
+      // The debugger's link switch: accepted so that a debugger can start
+      // the game, and ignored until the link exists.
+    } else if (a.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "velnor: unknown option %s\n", a.c_str());
+      return false;
+    } else {
+      out->game_dir = a;
+    }
+  }
+  return true;
+}
+
+}  // namespace host
