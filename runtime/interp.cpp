@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/cp932.h"
 #include "base/bytes.h"
+#include "platform/cp932.h"
 #include "runtime/builtin.h"
 #include "runtime/decode.h"
 #include "runtime/error.h"
@@ -595,7 +595,6 @@ bool ResolveCall(Exec& x, uint8_t* cache_slot, uint32_t hash, CodeAddr* out) {
 void OpCall(Exec& x, bool discard, const Instruction& ins) {
   uint16_t argc = ins.Argc();
   if (!Need(x, argc)) return;
-  x.f->discard = discard;
   CodeAddr target;
   ResolveCall(x, ins.CacheSlot(), ins.Hash(), &target);
   x.f = CurFrame();
