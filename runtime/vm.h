@@ -31,6 +31,8 @@ struct CodeAddr {
 
 enum MarksState : uint8_t { kMarksUnknown = 0, kMarksAbsent = 1, kMarksKnown = 2 };
 
+// OpenFrame clears a new frame field by field: a field added here is cleared
+// there too.
 struct Frame {
   uint8_t* ip;           // next instruction; null when none
   CodeBlock* code;       // the block ip points into
@@ -235,11 +237,20 @@ inline Frame* OpenFrame(Thread* t, const CodeAddr& target, int argc, bool discar
   if (caller->top >= t->stack_cap - 8) GrowStack(t);
   t->stack[caller->top++] = IntCell(argc);
   Frame* f = &t->frames[++t->depth];
-  *f = Frame{};
-  f->base = f->top = caller->top;
-  f->line = caller->line;
-  f->code = target.code;
+  // Cleared field by field: clearing the record whole compiles to a string
+  // store that costs more than the rest of a call.
   f->ip = target.code ? target.code->bytes + target.offset : nullptr;
+  f->code = target.code;
+  f->base = f->top = caller->top;
+  f->discard = false;
+  f->line = caller->line;
+  f->decide_target = f->cancel_target = f->skip_target = nullptr;
+  f->deferred_target = f->return_redirect = nullptr;
+  for (int32_t& w : f->selection) w = 0;
+  f->marks = nullptr;
+  f->marks_state = kMarksUnknown;
+  f->wait_deadline = f->wait_frame = 0;
+  f->executing = nullptr;
   caller->top -= argc + 1;
   return f;
 }
