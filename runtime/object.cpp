@@ -95,7 +95,8 @@ bool ParseObject(const uint8_t* data, size_t size, ObjectImage* out, std::string
   if (n < 0 || static_cast<uint64_t>(n) * 8 + 32 > size) { *why = "function table past the end"; return false; }
   out->functions.resize(static_cast<size_t>(n));
   const uint8_t* p = data + 28;
-  for (int32_t i = 0; i < n; ++i, p += 8) out->functions[static_cast<size_t>(i)] = {base::GetU32(p), base::GetU32(p + 4)};
+  for (int32_t i = 0; i < n; ++i, p += 8)
+    out->functions[static_cast<size_t>(i)] = {base::GetU32(p), base::GetU32(p + 4)};
   uint32_t s = base::GetU32(p);
   p += 4;
   if (s > static_cast<size_t>(data + size - p)) { *why = "code past the end"; return false; }
