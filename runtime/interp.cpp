@@ -864,8 +864,9 @@ constexpr int kLenCall = FixedLength(OP_call);
 static_assert(FixedLength(OP_set_i) == kLenVar && FixedLength(OP_pop) == kLenNone);
 
 // A call whose cached target is still valid, through the same OpenFrame as
-// OpCall. False when the general path must resolve it.
-inline bool FastCall(Thread* t, Frame* f, uint8_t* ip, int32_t top) {
+// OpCall. False when the general path must resolve it. Kept out of the loop's
+// body, whose other handlers run faster when it stays small.
+[[gnu::noinline]] bool FastCall(Thread* t, Frame* f, uint8_t* ip, int32_t top) {
   uint32_t slot = GetU32(ip + 6);
   if (slot == 0 || slot > g_call_targets.size()) return false;
   const CallTarget& c = g_call_targets[slot - 1];
