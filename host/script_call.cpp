@@ -20,14 +20,8 @@ bool InsertCall(const ScriptCall& c, const char* name) {
     rt::ScriptError(SJ("%s : 関数[%08X]が見つかりません"), name, c.func);
     return false;
   }
-  rt::Thread* t = rt::CurThread();
-  t->frames[t->depth].discard = true;
-  rt::OpenFrame(t);
   for (int k = c.argc - 1; k >= 0; --k) rt::PushInt(c.args[k]);
-  rt::PushInt(c.argc);
-  rt::Frame* f = rt::CurFrame();
-  f->base = f->top;
-  rt::SetFrameCode(f, addr);
+  rt::OpenFrame(rt::CurThread(), addr, c.argc, true);
   return true;
 }
 
@@ -47,7 +41,7 @@ rt::BuiltinStatus PollOnce(rt::Args&, const char* name, void (*run_once)(std::ve
   if (!any) return rt::kWait;  // complete on the next pass
   // Run again when the calls return; the last call opened runs first, so
   // open them in reverse order.
-  f->ip -= 8;
+  rt::RunAgain(f);
   for (auto it = calls.rbegin(); it != calls.rend(); ++it)
     if (it->func != 0 && rt::CurThread()->depth + 1 < rt::kMaxFrames) InsertCall(*it, name);
   return rt::kSelf;

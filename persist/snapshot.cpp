@@ -119,12 +119,13 @@ void TakeSnapshot() {
     im.line = f.line;
     s.frames.push_back(im);
   }
-  // Called from the main thread, the innermost frame stands just behind this
-  // save-point call: step back over it (8 bytes) so that a load runs it again.
-  // A main thread that is waiting already stands at the instruction it
+  // Called from the main thread, the innermost frame is executing this
+  // save-point call: the image resumes at its start so that a load runs it
+  // again. A main thread that is waiting already stands at the instruction it
   // resumes with.
   uint32_t& ip = s.frames.back().pos[kPosIp];
-  if (rt::CurThread() == main && ip >= 8) ip -= 8;
+  const rt::Frame& inner = main->frames[main->depth];
+  if (rt::CurThread() == main && ip != 0) ip = CodeOffset(inner.code, rt::InstructionStart(inner));
 
   snd::FillSoundState(s.sound);
   s.text_state = txt::TextStateValue();

@@ -124,7 +124,7 @@ const BuiltinListEntry* BuiltinList(int* count) {
 void CallBuiltin(bool discard) {
   Thread* t = CurThread();
   Frame* f = CurFrame();
-  const uint8_t* o = f->ip - 6;  // the operands; ip already points behind them
+  const uint8_t* o = InstructionStart(*f) + 2;  // u32 hash, u16 argc
   uint32_t hash = base::GetU32(o);
   int argc = base::GetU16(o + 4);
   Args a{argc, discard, f->top - argc};
@@ -140,7 +140,7 @@ void CallBuiltin(bool discard) {
   if (status == kSelf) return;
   if (!IsLiveThread(t) || g_vm.cur != t) return;
   if (status == kWait) {
-    f->ip -= 8;  // the frame that holds the call, even if the handler opened another
+    RunAgain(f);  // the frame that holds the call, even if the handler opened another
     g_vm.slice = kSliceYield;
     return;
   }

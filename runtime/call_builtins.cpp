@@ -101,11 +101,7 @@ BuiltinStatus CallWithRemaining(Args& a, int leading, const CodeAddr& target) {
     if (!a.discard) PushInt(0);
     return kSelf;
   }
-  f->discard = a.discard;
-  PushInt(argc);
-  Frame* callee = OpenFrame(t);
-  t->frames[t->depth - 1].top -= argc + 1;
-  SetFrameCode(callee, target);
+  OpenFrame(t, target, argc, a.discard);
   return kSelf;
 }
 

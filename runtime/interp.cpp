@@ -9,9 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "platform/cp932.h"
 #include "runtime/builtin.h"
-#include "runtime/bytes.h"
+#include "runtime/decode.h"
 #include "runtime/error.h"
 #include "runtime/object.h"
 #include "runtime/opcodes.h"
@@ -21,17 +22,11 @@
 namespace rt {
 namespace {
 
-// Operand sizes by opcode, from the opcode table; 0xFF marks undefined codes.
-struct OperandSizes {
-  uint8_t fixed[kOpcodeLimit];
-  OperandSizes() {
-    std::memset(fixed, 0xFF, sizeof fixed);
-    int n;
-    const OpcodeInfo* t = OpcodeTable(&n);
-    for (int i = 0; i < n; ++i) fixed[t[i].code] = static_cast<uint8_t>(FixedOperandBytes(t[i].form));
-  }
-};
-const OperandSizes g_sizes;
+using base::GetF32;
+using base::GetI16;
+using base::GetI32;
+using base::GetU16;
+using base::GetU32;
 
 // Wrapping int arithmetic without undefined behaviour.
 inline int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
@@ -88,6 +83,16 @@ struct Exec {
 void Fault(Exec& x, const char* what) {
   x.f->ip = x.op_start;
   BytecodeFault(what);
+}
+
+// What an instruction that does not decode is reported as.
+const char* DecodeFault(DecodeStatus status, OperandForm form) {
+  switch (status) {
+    case DecodeStatus::kPastEnd: return "ran past the end of the code";
+    case DecodeStatus::kBadStringLength: return "bad string length";
+    case DecodeStatus::kTruncatedItems: return form == kFormTable ? "truncated jump table" : "truncated instruction";
+    default: return "truncated instruction";
+  }
 }
 
 // True when the frame holds at least n cells above its base.
@@ -243,9 +248,9 @@ struct HintSlot {
   uint8_t* p;
   int16_t v;
   int16_t old;
-  explicit HintSlot(uint8_t* at) : p(at), v(I16(at)), old(v) {}
+  explicit HintSlot(uint8_t* at) : p(at), v(GetI16(at)), old(v) {}
   ~HintSlot() {
-    if (v != old) PutI16(p, v);
+    if (v != old) base::PutI16(p, v);
   }
 };
 
@@ -299,8 +304,8 @@ void LoadScalar(Exec& x, int32_t* slot, bool is_float, int inc, int unary) {
 }
 
 void OpLoad(Exec& x, const uint8_t* o) {
-  uint16_t flags = U16(o);
-  uint32_t hash = U32(o + 2);
+  uint16_t flags = GetU16(o);
+  uint32_t hash = GetU32(o + 2);
   HintSlot hint(const_cast<uint8_t*>(o + 6));
   int kind = FlagKind(flags), scope = FlagScope(flags);
   Cell* v = FindOrCreate(x, hash, scope, kind, &hint.v);
@@ -369,11 +374,11 @@ Arr* ElementArray(Exec& x, uint16_t flags, uint32_t hash, int16_t* hint) {
 }
 
 void OpLoadElement(Exec& x, const uint8_t* o) {
-  uint16_t flags = U16(o);
+  uint16_t flags = GetU16(o);
   HintSlot hint(const_cast<uint8_t*>(o + 6));
   int32_t idx[3];
   if (!PopIndices(x, FlagIndices(flags), idx)) return;
-  Arr* a = ElementArray(x, flags, U32(o + 2), &hint.v);
+  Arr* a = ElementArray(x, flags, GetU32(o + 2), &hint.v);
   if (!a) {
     // Nothing to read: the element's default value stands in.
     if (x.t->state >= 0) {
@@ -398,8 +403,8 @@ void OpLoadElement(Exec& x, const uint8_t* o) {
 void OpAssign(Exec& x, uint16_t op, const uint8_t* o) {
   bool pop = op >= 0x210;
   uint16_t base_op = pop ? static_cast<uint16_t>(op - 0x60) : op;
-  uint16_t flags = U16(o);
-  uint32_t hash = U32(o + 2);
+  uint16_t flags = GetU16(o);
+  uint32_t hash = GetU32(o + 2);
   HintSlot hint(const_cast<uint8_t*>(o + 6));
   int scope = FlagScope(flags);
   if (scope > kLocal) return Fault(x, "bad variable scope");
@@ -493,12 +498,12 @@ done_no_store:
 void OpAssignElement(Exec& x, uint16_t op, const uint8_t* o) {
   bool pop = op >= 0x2d0;
   uint16_t base_op = pop ? static_cast<uint16_t>(op - 0x60) : op;
-  uint16_t flags = U16(o);
+  uint16_t flags = GetU16(o);
   HintSlot hint(const_cast<uint8_t*>(o + 6));
   int32_t idx[3];
   if (!PopIndices(x, FlagIndices(flags), idx)) return;
   if (!Need(x, 1)) return;
-  Arr* a = ElementArray(x, flags, U32(o + 2), &hint.v);
+  Arr* a = ElementArray(x, flags, GetU32(o + 2), &hint.v);
   x.f = CurFrame();
   if (x.t->state < 0) return;
   if (!a) {
@@ -571,7 +576,7 @@ struct CallTarget {
 std::vector<CallTarget> g_call_targets;
 
 bool ResolveCall(Exec& x, uint8_t* cache_slot, uint32_t hash, CodeAddr* out) {
-  uint32_t slot = U32(cache_slot);
+  uint32_t slot = GetU32(cache_slot);
   if (slot != 0 && slot <= g_call_targets.size()) {
     const CallTarget& c = g_call_targets[slot - 1];
     if (c.hash == hash && c.caller == x.f->code && c.epoch == CodeEpoch()) {
@@ -582,34 +587,24 @@ bool ResolveCall(Exec& x, uint8_t* cache_slot, uint32_t hash, CodeAddr* out) {
   *out = FindFunction(hash);
   if (g_call_targets.size() < 0x7FFFFFFF) {
     g_call_targets.push_back({hash, x.f->code, *out, CodeEpoch()});
-    uint32_t v = static_cast<uint32_t>(g_call_targets.size());
-    for (int i = 0; i < 4; ++i) cache_slot[i] = static_cast<uint8_t>(v >> (8 * i));
+    base::PutU32(cache_slot, static_cast<uint32_t>(g_call_targets.size()));
   }
   return true;
 }
 
-void OpCall(Exec& x, bool discard, const uint8_t* o) {
-  uint32_t hash = U32(o);
-  uint16_t argc = U16(o + 8);
+void OpCall(Exec& x, bool discard, const Instruction& ins) {
+  uint16_t argc = ins.Argc();
   if (!Need(x, argc)) return;
-  x.f->discard = discard;
   CodeAddr target;
-  ResolveCall(x, const_cast<uint8_t*>(o + 4), hash, &target);
+  ResolveCall(x, ins.CacheSlot(), ins.Hash(), &target);
   x.f = CurFrame();
   if (target.offset >= target.code->size) return Fault(x, "call target outside the object");
-  PushInt(argc);
-  Frame* callee = OpenFrame(x.t);
-  Frame* caller = &x.t->frames[x.t->depth - 1];
-  caller->top -= argc + 1;
-  SetFrameCode(callee, target);
-  x.f = callee;
+  x.f = OpenFrame(x.t, target, argc, discard);
 }
 
-void OpArgs(Exec& x, const uint8_t* o) {
-  uint16_t n = U16(o);
-  const uint8_t* kinds = o + 2;
-  if (static_cast<uint32_t>(kinds + n - x.f->code->bytes) > x.f->code->size) return Fault(x, "truncated instruction");
-  x.f->ip += n;
+void OpArgs(Exec& x, const Instruction& ins) {
+  uint16_t n = ins.count;
+  const uint8_t* kinds = ins.items;
   int32_t argc_idx = x.f->base - 1;
   int32_t argc = argc_idx >= 1 && x.t->stack[argc_idx].kind == kInt ? x.t->stack[argc_idx].i : 0;
   if (argc < n) {
@@ -633,11 +628,9 @@ void OpArgs(Exec& x, const uint8_t* o) {
   }
 }
 
-void OpLocals(Exec& x, const uint8_t* o) {
-  uint16_t n = U16(o);
-  const uint8_t* kinds = o + 2;
-  if (static_cast<uint32_t>(kinds + n - x.f->code->bytes) > x.f->code->size) return Fault(x, "truncated instruction");
-  x.f->ip += n;
+void OpLocals(Exec& x, const Instruction& ins) {
+  uint16_t n = ins.count;
+  const uint8_t* kinds = ins.items;
   for (int k = 0; k < n; ++k) {
     Cell* c = PushSlot();
     *c = IntCell(0);
@@ -662,7 +655,7 @@ void DoReturn(Thread* t) {
       if (t->state == 0) t->state = 1;
       else if (t->state == 2) t->state = 3;
       else if (t->state == 4) t->state = -1;
-      if ((t->state == 1 || t->state == 3) && f->ip) f->ip -= 2;
+      if ((t->state == 1 || t->state == 3) && f->ip) RunAgain(f);
       g_vm.slice = kSliceSwitch;
       return;
     }
@@ -766,36 +759,22 @@ void OpTakeDeferred(Exec& x) {
   }
 }
 
-void OpJumpTable(Exec& x, const uint8_t* o) {
-  uint16_t n = U16(o);
-  const uint8_t* entries = o + 2;
-  if (n == 0 || static_cast<uint32_t>(entries + 4 * n - x.f->code->bytes) > x.f->code->size)
-    return Fault(x, "truncated jump table");
+void OpJumpTable(Exec& x, const Instruction& ins) {
+  int n = ins.count;
+  if (n == 0) return Fault(x, "truncated jump table");  // no entry to fall back on
   if (!Need(x, 1)) return;
   int32_t i = AsInt(Top(x));
   Drop(x);
   if (i < 0 || i >= n) i = n - 1;
-  const uint8_t* entry = entries + 4 * i;
-  x.f->ip = const_cast<uint8_t*>(entry + 4);
-  Jump(x, I32(entry));
+  x.f->ip = ins.items + 4 * i + 4;  // an entry counts from its own end
+  Jump(x, ins.Entry(i));
 }
 
-bool CheckBytes(Exec& x, const uint8_t* p, uint32_t n) {
-  if (static_cast<uint64_t>(p - x.f->code->bytes) + n > x.f->code->size) {
-    Fault(x, "truncated instruction");
-    return false;
-  }
-  return true;
-}
-
-void OpPushString(Exec& x, const uint8_t* o) {
-  int16_t n = I16(o);
-  if (n < 0) return Fault(x, "bad string length");
-  if (!CheckBytes(x, o + 2, static_cast<uint32_t>(n))) return;
-  x.f->ip += n;
-  // n counts the terminating zero; a text without it is cut to n - 1 bytes.
-  size_t len = n == 0 ? 0 : static_cast<size_t>(n - 1);
-  Str* s = NewStrBytes(reinterpret_cast<const char*>(o + 2), len);
+void OpPushString(Exec& x, const Instruction& ins) {
+  // The count includes the terminating zero; a text without it is cut to
+  // count - 1 bytes.
+  size_t len = ins.count == 0 ? 0 : static_cast<size_t>(ins.count - 1);
+  Str* s = NewStrBytes(reinterpret_cast<const char*>(ins.items), len);
   PushStr(s);
   x.f = CurFrame();
 }
@@ -820,14 +799,14 @@ void OpLine(Exec& x, uint16_t line) { OpLineOf(x.t, x.f, line); }
 // The variable an int/float instruction names when it exists and its hint
 // (or slot) is current; null otherwise.
 inline Cell* FastVar(Cell* stack, int32_t base, int32_t limit, int scope, const uint8_t* o) {
-  int16_t hint = I16(o + 6);
+  int16_t hint = GetI16(o + 6);
   if (scope == kLocal) {
     int32_t idx = base + hint;
     return idx >= 0 && idx < limit ? &stack[idx] : nullptr;
   }
   if (scope != kGame && scope != kEternal) return nullptr;
   VarTable& tab = scope == kGame ? g_vm.game : g_vm.eternal;
-  if (hint < 0 || hint >= tab.count || tab.cells[hint].hash != U32(o + 2)) return nullptr;
+  if (hint < 0 || hint >= tab.count || tab.cells[hint].hash != GetU32(o + 2)) return nullptr;
   return &tab.cells[hint];
 }
 
@@ -868,39 +847,35 @@ struct FastTable {
 };
 const FastTable g_fast;
 
-// The longest fixed-size instruction the fast path handles (call: 2 + 10).
-// Within this distance of the end of the code everything takes the general
-// path, which checks each operand against the end.
-constexpr int kFastMargin = 12;
+// The longest fixed-size instruction the fast path handles. Within this
+// distance of the end of the code everything takes the general path, which
+// decodes each instruction against the end.
+constexpr int kFastMargin = FixedLength(OP_call);
+// The fast path also reads the opcode after a constant or a variable read.
+static_assert(FixedLength(OP_push_i) + 2 <= kFastMargin && FixedLength(OP_load) + 2 <= kFastMargin);
+// Lengths of the fixed-size instructions the fast path steps over.
+constexpr int kLenNone = FixedLength(OP_add_i);
+constexpr int kLenPushI = FixedLength(OP_push_i);
+constexpr int kLenVar = FixedLength(OP_load);
+constexpr int kLenJump = FixedLength(OP_jmp);
+constexpr int kLenLine = FixedLength(OP_line);
+constexpr int kLenCall = FixedLength(OP_call);
+static_assert(FixedLength(OP_set_i) == kLenVar && FixedLength(OP_pop) == kLenNone);
 
-// A call whose cached target is still valid: the same frame protocol as
-// OpCall. False when the general path must resolve it.
-inline bool FastCall(Thread* t, Frame* f, uint8_t* ip, int32_t top) {
-  uint32_t slot = U32(ip + 6);
+// A call whose cached target is still valid, through the same OpenFrame as
+// OpCall. False when the general path must resolve it. Kept out of the loop's
+// body, whose other handlers run faster when it stays small.
+[[gnu::noinline]] bool FastCall(Thread* t, Frame* f, uint8_t* ip, int32_t top) {
+  uint32_t slot = GetU32(ip + 6);
   if (slot == 0 || slot > g_call_targets.size()) return false;
   const CallTarget& c = g_call_targets[slot - 1];
-  uint16_t argc = U16(ip + 10);
-  if (c.hash != U32(ip + 2) || c.caller != f->code || c.epoch != CodeEpoch() ||
-      c.target.offset >= c.target.code->size || top - f->base < argc || top >= t->stack_cap - 8 ||
-      t->depth + 1 >= kMaxFrames)
+  uint16_t argc = GetU16(ip + 10);
+  if (c.hash != GetU32(ip + 2) || c.caller != f->code || c.epoch != CodeEpoch() ||
+      c.target.offset >= c.target.code->size || top - f->base < argc)
     return false;
-  f->discard = U16(ip) == OP_callp;
-  f->ip = ip + 12;
-  t->stack[top] = IntCell(argc);
-  // OpenFrame and SetFrameCode, field by field.
-  Frame* callee = &t->frames[++t->depth];
-  callee->ip = c.target.code->bytes + c.target.offset;
-  callee->code = c.target.code;
-  callee->base = callee->top = top + 1;
-  callee->discard = false;
-  callee->line = f->line;
-  callee->decide_target = callee->cancel_target = callee->skip_target = nullptr;
-  callee->deferred_target = callee->return_redirect = nullptr;
-  for (int32_t& w : callee->selection) w = 0;
-  callee->marks = nullptr;
-  callee->marks_state = kMarksUnknown;
-  callee->wait_deadline = callee->wait_frame = 0;
-  f->top = top - argc;
+  f->ip = ip + kLenCall;
+  f->top = top;
+  OpenFrame(t, c.target, argc, GetU16(ip) == OP_callp);
   return true;
 }
 
@@ -930,8 +905,8 @@ inline bool FastReturn(Thread* t, Frame* f, int32_t top) {
 
 // The argument check when the count and every kind are right.
 inline bool FastArgs(Thread* t, Frame* f, const uint8_t* ip, const uint8_t* end) {
-  uint16_t n = U16(ip + 2);
-  if (end - ip < 4 + n) return false;
+  uint16_t n = GetU16(ip + 2);
+  if (end - ip < FixedLength(OP_args) + n) return false;
   int32_t argc_at = f->base - 1;
   if (argc_at < 1 || t->stack[argc_at].kind != kInt || t->stack[argc_at].i < n || argc_at - n < 0) return false;
   for (int i = 1; i <= n; ++i)
@@ -955,7 +930,7 @@ void RunFast(Thread* t, Frame* f) {
     int32_t b = stack[top - 1].i, a = stack[top - 2].i;                                     \
     stack[top - 2].i = (expr);                                                              \
     --top;                                                                                  \
-    ip += 2;                                                                                \
+    ip += kLenNone;                                                                         \
     NEXT();                                                                                 \
   }
 #define COMPARE_INT(expr)                                                                   \
@@ -964,7 +939,7 @@ void RunFast(Thread* t, Frame* f) {
     int32_t b = stack[top - 1].i, a = stack[top - 2].i;                                     \
     r = (expr);                                                                             \
     top -= 2;                                                                               \
-    ip += 2;                                                                                \
+    ip += kLenNone;                                                                         \
     goto compared;                                                                          \
   }
     // Threaded dispatch: every handler ends with its own jump to the next
@@ -978,22 +953,22 @@ void RunFast(Thread* t, Frame* f) {
 #define NEXT()                               \
   do {                                       \
     if (ip > fast_end) goto out;             \
-    code = U16(ip);                          \
+    code = GetU16(ip);                          \
     goto* kDispatch[g_fast.op[code]];        \
   } while (0)
     NEXT();
     {
       op_push_i: {
           if (top >= push_limit) goto out;
-          int32_t k = I32(ip + 2);
+          int32_t k = GetI32(ip + 2);
           // A constant met at once by int arithmetic or a comparison with the
           // value below it (`i + 1`, `n < 2`) is used where it stands, saving
           // a dispatch. ip <= fast_end, so the next opcode is inside the code.
           if (top - base >= 1 && stack[top - 1].kind == kInt) {
             int32_t a = stack[top - 1].i;
-            switch (U16(ip + 6)) {
-              case OP_add_i: stack[top - 1].i = WrapAdd(a, k); ip += 8; NEXT();
-              case OP_sub_i: stack[top - 1].i = WrapSub(a, k); ip += 8; NEXT();
+            switch (GetU16(ip + kLenPushI)) {
+              case OP_add_i: stack[top - 1].i = WrapAdd(a, k); ip += kLenPushI + kLenNone; NEXT();
+              case OP_sub_i: stack[top - 1].i = WrapSub(a, k); ip += kLenPushI + kLenNone; NEXT();
               case OP_lt_i: r = a < k; break;
               case OP_le_i: r = a <= k; break;
               case OP_gt_i: r = a > k; break;
@@ -1003,24 +978,24 @@ void RunFast(Thread* t, Frame* f) {
               default: goto push_constant;
             }
             --top;
-            ip += 8;
+            ip += kLenPushI + kLenNone;
             goto compared;
           }
         push_constant:
           stack[top++] = IntCell(k);
-          ip += 6;
+          ip += kLenPushI;
           NEXT();
         }
       op_load: {
           const uint8_t* o = ip + 2;
-          uint16_t flags = U16(o);
+          uint16_t flags = GetU16(o);
           // The commonest read of all, a plain int local, first.
           if (flags == MakeVarFlags(kLocal, kInt)) {
-            int32_t idx = base + I16(o + 6);
+            int32_t idx = base + GetI16(o + 6);
             if (idx < 0 || idx >= top || stack[idx].kind != kInt || top >= push_limit) goto out;
             stack[top] = IntCell(stack[idx].i);
             ++top;
-            ip += 10;
+            ip += kLenVar;
             NEXT();
           }
           // An int read without unary operation; increments allowed.
@@ -1034,25 +1009,25 @@ void RunFast(Thread* t, Frame* f) {
           v->i = now;
           // `i++;` as a statement: the pop that follows drops the value, so
           // it is never pushed.
-          if (inc != 0 && U16(ip + 10) == OP_pop) {
-            ip += 12;
+          if (inc != 0 && GetU16(ip + kLenVar) == OP_pop) {
+            ip += kLenVar + kLenNone;
             NEXT();
           }
           stack[top++] = IntCell(inc == 1 || inc == 2 ? now : old);
-          ip += 10;
+          ip += kLenVar;
           NEXT();
         }
       op_set_i: {
           if (top - base < 1 || stack[top - 1].kind != kInt) goto out;
           const uint8_t* o = ip + 2;
-          int scope = FlagScope(U16(o));
+          int scope = FlagScope(GetU16(o));
           Cell* v = FastVar(stack, base, top - 1, scope, o);
           if (!v || v->kind != kInt) goto out;
-          v->hash = U32(o + 2);
+          v->hash = GetU32(o + 2);
           v->scope = static_cast<int16_t>(scope);
           v->i = stack[top - 1].i;
           if (code == OP_set_i_pop) --top;
-          ip += 10;
+          ip += kLenVar;
           NEXT();
         }
       op_add_i: BINARY_INT(WrapAdd(a, b))
@@ -1069,11 +1044,11 @@ void RunFast(Thread* t, Frame* f) {
       // here, without pushing r (`while (i < n)`, `if (n < 2)`); any other
       // instruction, or a jump the jump handler must refuse, finds r pushed.
       compared:
-          if (ip <= fast_end && (U16(ip) == OP_jf || U16(ip) == OP_jt)) {
-            bool take = (r != 0) == (U16(ip) == OP_jt);
-            int64_t target = (ip + 6 - begin) + static_cast<int64_t>(I32(ip + 2));
+          if (ip <= fast_end && (GetU16(ip) == OP_jf || GetU16(ip) == OP_jt)) {
+            bool take = (r != 0) == (GetU16(ip) == OP_jt);
+            int64_t target = (ip + kLenJump - begin) + static_cast<int64_t>(GetI32(ip + 2));
             if (!take) {
-              ip += 6;
+              ip += kLenJump;
               NEXT();
             }
             if (target >= 0 && target <= static_cast<int64_t>(f->code->size)) {
@@ -1094,16 +1069,16 @@ void RunFast(Thread* t, Frame* f) {
             if (top - base < 1 || stack[top - 1].kind != kInt) goto out;
             take = (stack[top - 1].i != 0) == (code == OP_jt);
           }
-          int64_t target = (ip + 6 - begin) + static_cast<int64_t>(I32(ip + 2));
+          int64_t target = (ip + kLenJump - begin) + static_cast<int64_t>(GetI32(ip + 2));
           if (take && (target < 0 || target > static_cast<int64_t>(f->code->size))) goto out;
           if (code != OP_jmp) --top;
-          ip = take ? begin + target : ip + 6;
+          ip = take ? begin + target : ip + kLenJump;
           NEXT();
         }
       op_pop:
           if (top - base < 1 || IsRefKind(stack[top - 1].kind)) goto out;
           --top;
-          ip += 2;
+          ip += kLenNone;
           NEXT();
       op_call:
           if (!FastCall(t, f, ip, top)) goto out;
@@ -1117,16 +1092,19 @@ void RunFast(Thread* t, Frame* f) {
           goto next_frame;
       op_args:
           if (!FastArgs(t, f, ip, end)) goto out;
-          ip += 4 + U16(ip + 2);
+          ip += FixedLength(OP_args) + GetU16(ip + 2);
           NEXT();
       op_line:
           // Compiled scripts mark every source line. The line seams only
           // record (read marks, the debugger's place); they never move the
           // thread, so the loop goes on with its registers.
-          ip += 4;
+        {
+          uint16_t line = GetU16(ip + 2);
+          ip += kLenLine;
           f->ip = ip;
           f->top = top;
-          OpLineOf(t, f, U16(ip - 2));
+          OpLineOf(t, f, line);
+        }
           NEXT();
       op_none:
         goto out;
@@ -1160,25 +1138,23 @@ void ExecuteSlice(Thread* t) {
     x.f = &t->frames[t->depth];  // the fast path may have called or returned
     ip = x.f->ip;
     if (!ip) continue;
-    const uint8_t* end = x.f->code->bytes + x.f->code->size;
     x.op_start = ip;
-    if (end - ip < 2) {
-      Fault(x, "ran past the end of the code");
-      break;
-    }
-    uint16_t op = U16(ip);
-    const uint8_t* o = ip + 2;
-    uint8_t fixed = op < kOpcodeLimit ? g_sizes.fixed[op] : 0xFF;
-    if (fixed == 0xFF) {
-      x.f->ip = ip + 2;
-      ScriptError(SJ("コード[%04X]は定義されていません"), op);
+    x.f->executing = ip;
+    Instruction ins;
+    const CodeBlock* block = x.f->code;
+    DecodeStatus decoded = DecodeInstruction(block->bytes, block->size, static_cast<size_t>(ip - block->bytes), &ins);
+    if (decoded == DecodeStatus::kUndefined) {
+      x.f->ip = ip + ins.length;
+      ScriptError(SJ("コード[%04X]は定義されていません"), ins.op);
       continue;
     }
-    if (end - o < fixed) {
-      Fault(x, "truncated instruction");
+    if (decoded != DecodeStatus::kOk) {
+      Fault(x, DecodeFault(decoded, ins.form));
       break;
     }
-    x.f->ip = const_cast<uint8_t*>(o) + fixed;
+    const uint16_t op = ins.op;
+    const uint8_t* o = ins.operands;
+    x.f->ip = ip + ins.length;
     switch (op) {
       case OP_add_i:
         if (!Need(x, 2)) break;
@@ -1225,13 +1201,13 @@ void ExecuteSlice(Thread* t) {
         if (Need(x, 1) && Top(x).kind == kInt) SetFloat(Top(x), static_cast<float>(Top(x).i));
         break;
       case OP_push_i:
-        PushInt(I32(o));
+        PushInt(GetI32(o));
         break;
       case OP_push_f:
-        PushFloat(F32(o));
+        PushFloat(GetF32(o));
         break;
       case OP_push_s:
-        OpPushString(x, o);
+        OpPushString(x, ins);
         break;
       case OP_load:
         OpLoad(x, o);
@@ -1240,76 +1216,73 @@ void ExecuteSlice(Thread* t) {
         OpLoadElement(x, o);
         break;
       case OP_call: case OP_callp:
-        OpCall(x, op == OP_callp, o);
+        OpCall(x, op == OP_callp, ins);
         break;
       case OP_locals:
-        OpLocals(x, o);
+        OpLocals(x, ins);
         break;
       case OP_args:
-        OpArgs(x, o);
+        OpArgs(x, ins);
         break;
       case OP_ret:
         DoReturn(t);
         break;
       case OP_jmp:
-        Jump(x, I32(o));
+        Jump(x, GetI32(o));
         break;
       case OP_jt: case OP_jf: {
         if (!Need(x, 1)) break;
         bool truth = CellTruth(Top(x));
         Drop(x);
-        if (truth == (op == OP_jt)) Jump(x, I32(o));
+        if (truth == (op == OP_jt)) Jump(x, GetI32(o));
         break;
       }
       case OP_pop:
         if (Need(x, 1)) Drop(x);
         break;
       case OP_switch:
-        OpSwitch(x, I32(o));
+        OpSwitch(x, GetI32(o));
         break;
       case OP_case_eq: case OP_case_gt: case OP_case_lt: case OP_case_le: case OP_case_ge:
-        OpSwitchCompare(x, op, I32(o));
+        OpSwitchCompare(x, op, GetI32(o));
         break;
       case OP_bcall: case OP_bcallp:
-        if (Need(x, U16(o + 4))) CallBuiltin(op == OP_bcallp);
+        if (Need(x, GetU16(o + 4))) CallBuiltin(op == OP_bcallp);
         break;
       case OP_line:
-        OpLine(x, U16(o));
+        OpLine(x, GetU16(o));
         break;
       case OP_on_decide: case OP_on_skip: case OP_on_cancel: case OP_on_any:
-        OpTarget(x, op, I32(o));
+        OpTarget(x, op, GetI32(o));
         break;
       case OP_clear_targets:
         x.f->decide_target = x.f->cancel_target = x.f->skip_target = nullptr;
         break;
       case OP_defer:
-        x.f->deferred_target = Target(x, I32(o));
+        x.f->deferred_target = Target(x, GetI32(o));
         break;
       case OP_take_deferred:
         OpTakeDeferred(x);
         break;
       case OP_redirect:
-        x.f->return_redirect = Target(x, I32(o));
+        x.f->return_redirect = Target(x, GetI32(o));
         x.f->wait_deadline = 0;
         x.f->wait_frame = 0;
         break;
       case OP_text: case OP_ctrl: {
-        uint16_t n = U16(o);
-        if (!CheckBytes(x, o + 2, n)) break;
-        x.f->ip += n;
         auto seam = op == OP_text ? g_seams.text_append : g_seams.text_control;
-        seam(reinterpret_cast<const char*>(o + 2), n);
+        seam(reinterpret_cast<const char*>(ins.items), ins.count);
         break;
       }
       case OP_show: {
         // The console may raise an event that opens a frame above this one:
-        // the step back belongs to the frame that holds the instruction.
+        // running again belongs to the frame that holds the instruction.
         Frame* at = x.f;
-        if (g_seams.text_show()) at->ip -= 2;
+        if (g_seams.text_show()) RunAgain(at);
         break;
       }
       case OP_jtab:
-        OpJumpTable(x, o);
+        OpJumpTable(x, ins);
         break;
       default:
         if (op >= OP_set_i && op <= OP_orset_i_pop) {

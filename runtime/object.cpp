@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "base/boxes.h"
+#include "base/bytes.h"
 #include "base/hash.h"
 #include "base/memory.h"
 #include "fs/fs.h"
 #include "platform/cp932.h"
-#include "runtime/bytes.h"
 #include "runtime/error.h"
 #include "runtime/seams.h"
 
@@ -21,16 +21,6 @@ namespace {
 
 Object* g_objects = nullptr;      // newest first
 std::vector<CodeBlock*> g_retired;  // blocks replaced by reloads, kept alive
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void PutBytes(std::vector<uint8_t>& out, const void* data, size_t n) {
-  size_t at = out.size();
-  out.resize(at + n);
-  if (n) std::memcpy(out.data() + at, data, n);
-}
 
 CodeBlock* NewCodeBlock(const std::vector<uint8_t>& code, Object* owner) {
   CodeBlock* b = static_cast<CodeBlock*>(base::Alloc(sizeof(CodeBlock)));
@@ -100,14 +90,15 @@ bool ParseObject(const uint8_t* data, size_t size, ObjectImage* out, std::string
   if (std::memcmp(data, kPlainMagic, 16) == 0) out->scrambled = false;
   else if (std::memcmp(data, kScrambledMagic, 16) == 0) out->scrambled = true;
   else { *why = "unknown magic"; return false; }
-  out->entry = U32(data + 16);
-  out->line_count = U32(data + 20);
-  int32_t n = static_cast<int32_t>(U32(data + 24));
+  out->entry = base::GetU32(data + 16);
+  out->line_count = base::GetU32(data + 20);
+  int32_t n = static_cast<int32_t>(base::GetU32(data + 24));
   if (n < 0 || static_cast<uint64_t>(n) * 8 + 32 > size) { *why = "function table past the end"; return false; }
   out->functions.resize(static_cast<size_t>(n));
   const uint8_t* p = data + 28;
-  for (int32_t i = 0; i < n; ++i, p += 8) out->functions[static_cast<size_t>(i)] = {U32(p), U32(p + 4)};
-  uint32_t s = U32(p);
+  for (int32_t i = 0; i < n; ++i, p += 8)
+    out->functions[static_cast<size_t>(i)] = {base::GetU32(p), base::GetU32(p + 4)};
+  uint32_t s = base::GetU32(p);
   p += 4;
   if (s > static_cast<size_t>(data + size - p)) { *why = "code past the end"; return false; }
   out->code.assign(p, p + s);
@@ -118,17 +109,17 @@ bool ParseObject(const uint8_t* data, size_t size, ObjectImage* out, std::string
 std::vector<uint8_t> WriteObject(const ObjectImage& image) {
   std::vector<uint8_t> out;
   const char* magic = image.scrambled ? kScrambledMagic : kPlainMagic;
-  PutBytes(out, magic, 16);
-  PutU32(out, image.entry);
-  PutU32(out, image.line_count);
-  PutU32(out, static_cast<uint32_t>(image.functions.size()));
+  base::AppendBytes(&out, magic, 16);
+  base::AppendU32(&out, image.entry);
+  base::AppendU32(&out, image.line_count);
+  base::AppendU32(&out, static_cast<uint32_t>(image.functions.size()));
   for (const FunctionEntry& f : image.functions) {
-    PutU32(out, f.hash);
-    PutU32(out, f.offset);
+    base::AppendU32(&out, f.hash);
+    base::AppendU32(&out, f.offset);
   }
-  PutU32(out, static_cast<uint32_t>(image.code.size()));
+  base::AppendU32(&out, static_cast<uint32_t>(image.code.size()));
   size_t at = out.size();
-  PutBytes(out, image.code.data(), image.code.size());
+  base::AppendBytes(&out, image.code.data(), image.code.size());
   if (image.scrambled) base::UnscrambleCode(out.data() + at, image.code.size());
   return out;
 }

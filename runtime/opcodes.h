@@ -8,7 +8,8 @@
 //   | u16 op | operands by form (all little-endian)          |
 //   +--------+----------------------------------------------+
 //   kFormNone    -
-//   kFormI32     i32                 constant, or jump offset
+//   kFormI32     i32                 constant
+//   kFormJump    i32                 jump offset
 //   kFormF32     f32
 //   kFormStr     i16 n, n bytes      text including its terminating zero
 //   kFormVar     u16 flags, u32 hash, i16 hint
@@ -32,14 +33,17 @@
 
 namespace rt {
 
-enum OperandForm : uint8_t { kFormNone, kFormI32, kFormF32, kFormStr, kFormVar, kFormCall, kFormBuiltin, kFormKinds, kFormLine, kFormBytes, kFormTable };
+enum OperandForm : uint8_t {
+  kFormNone, kFormI32, kFormF32, kFormStr, kFormVar, kFormCall, kFormBuiltin, kFormKinds, kFormLine, kFormBytes,
+  kFormTable, kFormJump
+};
 
 // Bytes of the fixed part of each form (variable-length forms give their
 // count field only).
 constexpr int FixedOperandBytes(OperandForm f) {
   switch (f) {
     case kFormNone: return 0;
-    case kFormI32: case kFormF32: return 4;
+    case kFormI32: case kFormF32: case kFormJump: return 4;
     case kFormStr: case kFormKinds: case kFormLine: case kFormBytes: case kFormTable: return 2;
     case kFormVar: return 8;
     case kFormCall: return 10;
@@ -151,34 +155,34 @@ constexpr int FixedOperandBytes(OperandForm f) {
   X(0x810, callp, kFormCall, "call a script function, discard the result")             \
   X(0x829, locals, kFormKinds, "push default locals")                                  \
   X(0x82b, ret, kFormNone, "return")                                                   \
-  X(0x82c, jmp, kFormI32, "jump")                                                      \
-  X(0x82d, jt, kFormI32, "pop, jump if true")                                          \
-  X(0x82e, jf, kFormI32, "pop, jump if false")                                         \
+  X(0x82c, jmp, kFormJump, "jump")                                                     \
+  X(0x82d, jt, kFormJump, "pop, jump if true")                                         \
+  X(0x82e, jf, kFormJump, "pop, jump if false")                                        \
   X(0x82f, pop, kFormNone, "pop")                                                      \
-  X(0x830, switch, kFormI32, "move T into the switch value, jump")                     \
-  X(0x831, case_eq, kFormI32, "jump unless T == switch value")                         \
-  X(0x832, case_gt, kFormI32, "jump unless T > switch value")                          \
-  X(0x833, case_lt, kFormI32, "jump unless T < switch value")                          \
+  X(0x830, switch, kFormJump, "move T into the switch value, jump")                    \
+  X(0x831, case_eq, kFormJump, "jump unless T == switch value")                        \
+  X(0x832, case_gt, kFormJump, "jump unless T > switch value")                         \
+  X(0x833, case_lt, kFormJump, "jump unless T < switch value")                         \
   X(0x834, bcall, kFormBuiltin, "call a builtin, keep the result")                     \
   X(0x835, bcallp, kFormBuiltin, "call a builtin, discard the result")                 \
   X(0x836, args, kFormKinds, "check the arguments")                                    \
   X(0x837, load_elem, kFormVar, "pop indices, push an array element")                  \
-  X(0x838, case_le, kFormI32, "jump unless T <= switch value")                         \
-  X(0x839, case_ge, kFormI32, "jump unless T >= switch value")                         \
+  X(0x838, case_le, kFormJump, "jump unless T <= switch value")                        \
+  X(0x839, case_ge, kFormJump, "jump unless T >= switch value")                        \
   X(0x83a, line, kFormLine, "set the source line, mark it read")                       \
-  X(0x83b, on_decide, kFormI32, "set the decide target")                               \
-  X(0x83c, on_skip, kFormI32, "set the skip target")                                   \
-  X(0x83d, on_cancel, kFormI32, "set the cancel target")                               \
+  X(0x83b, on_decide, kFormJump, "set the decide target")                              \
+  X(0x83c, on_skip, kFormJump, "set the skip target")                                  \
+  X(0x83d, on_cancel, kFormJump, "set the cancel target")                              \
   X(0x83e, f2i, kFormNone, "float T to int")                                           \
   X(0x83f, i2f, kFormNone, "int T to float")                                           \
   X(0x840, text, kFormBytes, "append message text")                                    \
   X(0x841, show, kFormNone, "show the pending message")                                \
   X(0x842, ctrl, kFormBytes, "message control code")                                   \
-  X(0x843, on_any, kFormI32, "set all three targets")                                  \
+  X(0x843, on_any, kFormJump, "set all three targets")                                 \
   X(0x844, clear_targets, kFormNone, "clear the three targets")                        \
-  X(0x845, defer, kFormI32, "set the deferred target")                                 \
+  X(0x845, defer, kFormJump, "set the deferred target")                                \
   X(0x846, take_deferred, kFormNone, "continue at a deferred target")                  \
-  X(0x847, redirect, kFormI32, "set the return redirect")                              \
+  X(0x847, redirect, kFormJump, "set the return redirect")                             \
   X(0x850, jtab, kFormTable, "jump table")
 
 #define VELNOR_POP_OPS(X)                                                          \
@@ -212,6 +216,27 @@ enum Opcode : uint16_t {
 };
 
 constexpr int kOpcodeLimit = 0x851;
+
+// The operand form of every code below kOpcodeLimit, kNoForm where the table
+// defines none: a constant array, so that finding an instruction's form costs
+// one load in the interpreter's loop.
+constexpr uint8_t kNoForm = 0xFF;
+struct FormTable {
+  uint8_t form[kOpcodeLimit];
+};
+constexpr FormTable MakeFormTable() {
+  FormTable t{};
+  for (uint8_t& f : t.form) f = kNoForm;
+#define VELNOR_FORM_OP(code, name, form_, meaning) t.form[code] = form_;
+  VELNOR_ALL_OPS(VELNOR_FORM_OP)
+#undef VELNOR_FORM_OP
+  return t;
+}
+inline constexpr FormTable kForms = MakeFormTable();
+
+// The length of an instruction whose form has no variable part, opcode
+// included; known at compile time, for code that steps over one it knows.
+constexpr int FixedLength(Opcode op) { return 2 + FixedOperandBytes(static_cast<OperandForm>(kForms.form[op])); }
 
 struct OpcodeInfo {
   uint16_t code;

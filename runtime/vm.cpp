@@ -237,19 +237,9 @@ void FreeAllThreads() {
   while (g_vm.head) FreeThread(g_vm.head);
 }
 
-Frame* OpenFrame(Thread* t) {
-  if (t->depth + 1 >= kMaxFrames) {
-    base::RetryCancelBox(SJ("スタックオーバーフロー : ネストが深すぎます"));
-    base::ExitProgram(-1);
-  }
-  Frame* prev = &t->frames[t->depth];
-  Frame* f = &t->frames[++t->depth];
-  ClearFrame(f);
-  f->base = f->top = prev->top;
-  f->ip = prev->ip;
-  f->code = prev->code;
-  f->line = prev->line;
-  return f;
+void FramesExhausted() {
+  base::RetryCancelBox(SJ("スタックオーバーフロー : ネストが深すぎます"));
+  base::ExitProgram(-1);
 }
 
 void SetFrameCode(Frame* f, const CodeAddr& a) {
@@ -365,8 +355,6 @@ void RaiseEvent(uint32_t event, int argc, bool want_result, int32_t only_owner) 
     }
     Thread* saved = g_vm.cur;
     g_vm.cur = owner;
-    owner->frames[owner->depth].discard = true;
-    Frame* nf = OpenFrame(owner);
     for (int k = argc - 1; k >= 0; --k) {
       Cell c = args[static_cast<size_t>(k)];
       RetainCell(c);
@@ -374,10 +362,7 @@ void RaiseEvent(uint32_t event, int argc, bool want_result, int32_t only_owner) 
       c.scope = kLocal;
       PushCell(c);
     }
-    PushInt(argc);
-    nf = CurFrame();
-    nf->base = nf->top;
-    SetFrameCode(nf, h.func);
+    OpenFrame(owner, h.func, argc, true);
     g_vm.cur = saved;
   }
   for (Cell& c : args) ReleaseCell(c);

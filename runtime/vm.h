@@ -31,6 +31,8 @@ struct CodeAddr {
 
 enum MarksState : uint8_t { kMarksUnknown = 0, kMarksAbsent = 1, kMarksKnown = 2 };
 
+// OpenFrame clears a new frame field by field: a field added here is cleared
+// there too.
 struct Frame {
   uint8_t* ip;           // next instruction; null when none
   CodeBlock* code;       // the block ip points into
@@ -48,6 +50,9 @@ struct Frame {
   MarksState marks_state;
   int32_t wait_deadline;  // 0 not waiting, -1 waiting without limit
   int32_t wait_frame;
+  // The instruction the general loop is executing in this frame, set before
+  // it runs: where RunAgain steps back to.
+  uint8_t* executing;
 };
 
 constexpr int kMaxFrames = 256;
@@ -173,9 +178,26 @@ void ApplyThreadStates();
 int SleepTime();
 void RaiseEvent(uint32_t event, int argc, bool want_result, int32_t only_owner = -2);
 void RequestReturnToStart();
-// Opens a frame above the current one (the call protocol). False when the
-// nesting limit ends the program (does not return then).
-Frame* OpenFrame(Thread* t);
+// The call protocol: every frame above frame 0 is opened here, by a call
+// instruction, a builtin that calls into an object, an event hook or the host.
+// The caller's argc arguments lie on top of its stack, argument 1 on top.
+// Marks the caller's discard flag, pushes int argc and opens frame depth + 1
+// at the target, its base just above the argc cell; the caller's top drops
+// below the arguments, where the result arrives when the callee returns.
+// Passing the nesting limit ends the program (see FramesExhausted).
+Frame* OpenFrame(Thread* t, const CodeAddr& target, int argc, bool discard);
+// The box and program end for one nested call too many.
+[[noreturn]] void FramesExhausted();
+
+// Makes the instruction that the frame is executing run again when the frame
+// next runs: a builtin that must wait, a message the layout wants to show
+// again, a control code still waiting, the return of a thread that ends. The
+// instruction pointer goes back to the instruction's start, whatever its
+// length.
+inline void RunAgain(Frame* f) { f->ip = f->executing; }
+// Where the instruction the frame is executing starts (where a snapshot
+// taken inside it resumes).
+inline const uint8_t* InstructionStart(const Frame& f) { return f.executing; }
 // Listeners told when a thread is reset or freed (text styles, hot areas).
 void AddThreadResetListener(void (*fn)(Thread*));
 
@@ -208,6 +230,32 @@ void CloseAllTextFiles();
 // Ends the current thread after a bytecode fault: reports the script error
 // and makes the thread free itself after its slice.
 void BytecodeFault(const char* what);
+
+// Inline, so that the interpreter's fast path opens frames with it too.
+inline Frame* OpenFrame(Thread* t, const CodeAddr& target, int argc, bool discard) {
+  if (t->depth + 1 >= kMaxFrames) FramesExhausted();
+  Frame* caller = &t->frames[t->depth];
+  caller->discard = discard;
+  if (caller->top >= t->stack_cap - 8) GrowStack(t);
+  t->stack[caller->top++] = IntCell(argc);
+  Frame* f = &t->frames[++t->depth];
+  // Cleared field by field: clearing the record whole compiles to a string
+  // store that costs more than the rest of a call.
+  f->ip = target.code ? target.code->bytes + target.offset : nullptr;
+  f->code = target.code;
+  f->base = f->top = caller->top;
+  f->discard = false;
+  f->line = caller->line;
+  f->decide_target = f->cancel_target = f->skip_target = nullptr;
+  f->deferred_target = f->return_redirect = nullptr;
+  for (int32_t& w : f->selection) w = 0;
+  f->marks = nullptr;
+  f->marks_state = kMarksUnknown;
+  f->wait_deadline = f->wait_frame = 0;
+  f->executing = nullptr;
+  caller->top -= argc + 1;
+  return f;
+}
 
 // --- random generator (the C library's LCG) ---
 void SeedRandom(uint32_t seed);

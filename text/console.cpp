@@ -254,15 +254,15 @@ void AppendPending(const char* text, size_t n) {
   AppendCut(&c.pending, add, kMaxPending);
 }
 
-bool ShowText(int L) {
+bool ShowText() {
   Console& c = g_console;
   TextStyle& s = c.style;
   if (!HaveThread()) return false;
   rt::Frame* frame = rt::CurFrame();
-  const uint8_t* position = frame->ip - L;
+  const uint8_t* position = rt::InstructionStart(*frame);
   bool again = false;
   auto run_again = [&]() {
-    frame->ip -= L;
+    rt::RunAgain(frame);
     again = true;
   };
   // 1-3: nothing to show; recording; the window opens first.

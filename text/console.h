@@ -56,10 +56,9 @@ Console& TheConsole();
 // Appends text to the pending text (0x840, the d code).
 void AppendPending(const char* text, size_t n);
 
-// The show-text algorithm for an instruction of L bytes that the current
-// frame has just executed. True when it moved the frame back to run the
-// instruction again.
-bool ShowText(int L);
+// The show-text algorithm for the instruction that the current frame is
+// executing. True when it made the frame run the instruction again.
+bool ShowText();
 
 // Control code strings as the engine writes them ("0x%08x" operands).
 std::string FormatCode1(char letter, int32_t v);

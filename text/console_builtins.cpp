@@ -49,7 +49,7 @@ void AppendInstruction(const char* bytes, int n) {
 }
 
 bool ShowInstruction() {
-  ShowText(2);
+  ShowText();
   return false;  // ShowText moved the frame back itself when needed
 }
 
@@ -95,11 +95,10 @@ void ControlInstruction(const char* bytes, int n) {
   std::string op(bytes, strnlen(bytes, static_cast<size_t>(n)));
   if (op.empty()) return;
   rt::Frame* f = rt::CurFrame();
-  const int length = 4 + n;  // opcode, length word, operand
   char letter = op[0];
   if (letter == 't' && f->wait_deadline != 0) {  // resumed wait
     if (WaitGoesOn(f)) {
-      f->ip -= length;
+      rt::RunAgain(f);
       rt::g_vm.slice = rt::kSliceYield;
       return;
     }
@@ -137,7 +136,7 @@ void ControlInstruction(const char* bytes, int n) {
     f->wait_deadline = c.wait_request;
     c.wait_requested = false;
     if (WaitGoesOn(f)) {
-      f->ip -= length;
+      rt::RunAgain(f);
       rt::g_vm.slice = rt::kSliceYield;
       return;
     }

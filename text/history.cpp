@@ -109,7 +109,7 @@ rt::BuiltinStatus Replay(rt::Args& a, bool nowait) {
   Console& c = TheConsole();
   rt::Frame* f = rt::CurFrame();
   rt::Thread* t = rt::CurThread();
-  auto run_again = [&]() { f->ip -= 8; };
+  auto run_again = [&]() { rt::RunAgain(f); };
   if (nowait) c.style.no_wait = 1;
   if (f->wait_deadline != 0) {  // a replayed t code is waiting
     if (ReplayWaitGoesOn(f)) {
@@ -119,7 +119,7 @@ rt::BuiltinStatus Replay(rt::Args& a, bool nowait) {
     }
     f->wait_deadline = 0;
   }
-  if (c.has_pending && ShowText(8)) return rt::kSelf;
+  if (c.has_pending && ShowText()) return rt::kSelf;
   bool first = false;
   auto it = g_hist.replay_pos.find(t->id);
   if (it == g_hist.replay_pos.end() || it->second == 0) {

@@ -20,9 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "fs/fs.h"
 #include "platform/box.h"
-#include "runtime/bytes.h"
+#include "runtime/decode.h"
 #include "runtime/object.h"
 #include "runtime/opcodes.h"
 #include "runtime/vm.h"
@@ -31,9 +32,6 @@ namespace {
 
 constexpr size_t kMaxCode = 384;
 constexpr uint32_t kFunctionHash[3] = {0x11111111u, 0x22222222u, 0x33333333u};
-
-using rt::I32;
-using rt::U16;
 
 struct Branch {
   size_t from;     // where the instruction starts
@@ -45,52 +43,15 @@ struct Branch {
 // stops at a truncated or malformed instruction (the interpreter faults there).
 void Decode(const std::vector<uint8_t>& code, std::set<size_t>* starts, std::vector<Branch>* branches,
             std::vector<std::pair<size_t, uint32_t>>* calls) {
-  size_t at = 0, size = code.size();
-  while (at + 2 <= size) {
+  for (size_t at = 0; at + 2 <= code.size();) {
     starts->insert(at);
-    uint16_t op = U16(&code[at]);
-    const rt::OpcodeInfo* info = rt::FindOpcode(op);
-    size_t o = at + 2;
-    if (!info) {  // undefined: reported, and the interpreter moves on by 2
-      at = o;
-      continue;
-    }
-    size_t fixed = rt::FixedOperandBytes(info->form);
-    if (o + fixed > size) return;
-    size_t next = o + fixed;
-    const uint8_t* p = &code[o];
-    switch (info->form) {
-      case rt::kFormStr: {
-        int16_t n = static_cast<int16_t>(U16(p));
-        if (n < 0 || next + static_cast<size_t>(n) > size) return;
-        next += static_cast<size_t>(n);
-        break;
-      }
-      case rt::kFormKinds:
-      case rt::kFormBytes:
-        next += U16(p);
-        if (next > size) return;
-        break;
-      case rt::kFormTable: {
-        uint16_t n = U16(p);
-        if (next + 4u * n > size) return;
-        for (uint16_t k = 0; k < n; ++k) {
-          size_t entry = next + 4u * k;
-          branches->push_back({at, static_cast<int64_t>(entry + 4) + I32(&code[entry])});
-        }
-        next += 4u * n;
-        break;
-      }
-      case rt::kFormI32:
-        if (op != rt::OP_push_i) branches->push_back({at, static_cast<int64_t>(next) + I32(p)});
-        break;
-      case rt::kFormCall:
-        calls->push_back({at, static_cast<uint32_t>(I32(p))});
-        break;
-      default:
-        break;
-    }
-    at = next;
+    rt::Instruction ins;
+    rt::DecodeStatus status = rt::DecodeInstruction(code.data(), code.size(), at, &ins);
+    // Undefined: reported, and the interpreter moves on past the opcode.
+    if (status != rt::DecodeStatus::kOk && status != rt::DecodeStatus::kUndefined) return;
+    rt::ForEachJump(ins, at, [&](size_t, int64_t target) { branches->push_back({at, target}); });
+    if (ins.form == rt::kFormCall) calls->push_back({at, ins.Hash()});
+    at += ins.length;
   }
 }
 
@@ -135,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rt::ObjectImage image;
   image.entry = 0;
   image.line_count = 64;
-  for (size_t k = 0; k < n; ++k) image.functions.push_back({kFunctionHash[k], U16(data + 1 + 2 * k)});
+  for (size_t k = 0; k < n; ++k) image.functions.push_back({kFunctionHash[k], base::GetU16(data + 1 + 2 * k)});
   image.code.assign(data + 1 + 2 * n, data + size);
   if (!Terminates(image.code, image.functions)) return 0;
 

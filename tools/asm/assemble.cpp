@@ -191,21 +191,22 @@ struct Assembler {
     long long v;
     switch (op.form) {
       case rt::kFormNone: break;
-      case rt::kFormI32:
+      case rt::kFormI32: {
         if (!need(1)) return;
-        if (op.code == rt::OP_push_i) {
-          // A "name" pushes its hash (function hashes for thread_create etc.).
-          uint32_t hash;
-          if (t[1].kind == Token::kString) {
-            if (!Hash(t[1], &hash)) return;
-            U32(hash);
-            break;
-          }
-          if (!ParseInt(t[1].text, &v)) return Error("expected an integer");
-          U32(static_cast<uint32_t>(v));
-        } else {
-          Rel32(t[1], code.size() + 4);
+        // A "name" pushes its hash (function hashes for thread_create etc.).
+        uint32_t hash;
+        if (t[1].kind == Token::kString) {
+          if (!Hash(t[1], &hash)) return;
+          U32(hash);
+          break;
         }
+        if (!ParseInt(t[1].text, &v)) return Error("expected an integer");
+        U32(static_cast<uint32_t>(v));
+        break;
+      }
+      case rt::kFormJump:
+        if (!need(1)) return;
+        Rel32(t[1], code.size() + 4);
         break;
       case rt::kFormF32: {
         if (!need(1)) return;

@@ -6,61 +6,39 @@
 #include <map>
 #include <set>
 
+#include "base/bytes.h"
 #include "listing.h"
 #include "platform/cp932.h"
 #include "runtime/builtin.h"
-#include "runtime/bytes.h"
+#include "runtime/decode.h"
 #include "runtime/opcodes.h"
 
 namespace velasm {
 namespace {
 
-using rt::U16;
-using rt::U32;
+using base::GetU32;
 
 // One decoded instruction: its extent, and the jump targets it names.
 struct Decoded {
   const rt::OpcodeInfo* op = nullptr;  // null: raw bytes
+  rt::Instruction ins;
   size_t start = 0;
   size_t size = 0;
   std::vector<std::pair<size_t, long long>> jumps;  // operand position, absolute target
 };
 
-bool IsJump(const rt::OpcodeInfo& op) { return op.form == rt::kFormI32 && op.code != rt::OP_push_i; }
-
+// What does not decode is printed as raw bytes: the opcode, or what is left
+// at the end of the code.
 Decoded DecodeAt(const std::vector<uint8_t>& code, size_t at) {
   Decoded d;
   d.start = at;
-  size_t left = code.size() - at;
-  if (left < 2) { d.size = left; return d; }
-  const rt::OpcodeInfo* op = rt::FindOpcode(U16(&code[at]));
-  size_t fixed = op ? static_cast<size_t>(rt::FixedOperandBytes(op->form)) : 0;
-  if (!op || left < 2 + fixed) { d.size = 2; return d; }
-  const uint8_t* o = &code[at + 2];
-  size_t var = 0;
-  switch (op->form) {
-    case rt::kFormStr: {
-      int16_t n = static_cast<int16_t>(U16(o));
-      if (n < 0) { d.size = 2; return d; }
-      var = static_cast<size_t>(n);
-      break;
-    }
-    case rt::kFormKinds: case rt::kFormBytes: var = U16(o); break;
-    case rt::kFormTable: var = 4u * U16(o); break;
-    default: break;
-  }
-  if (left < 2 + fixed + var) { d.size = 2; return d; }
-  d.op = op;
-  d.size = 2 + fixed + var;
-  if (IsJump(*op)) {
-    size_t base = at + 2 + 4;
-    d.jumps.push_back({at + 2, static_cast<long long>(base) + static_cast<int32_t>(U32(o))});
-  } else if (op->form == rt::kFormTable) {
-    for (size_t k = 0; k < U16(o); ++k) {
-      size_t pos = at + 4 + 4 * k;
-      d.jumps.push_back({pos, static_cast<long long>(pos + 4) + static_cast<int32_t>(U32(&code[pos]))});
-    }
-  }
+  rt::Instruction ins;
+  rt::DecodeStatus status = rt::DecodeInstruction(code.data(), code.size(), at, &ins);
+  d.size = ins.length;
+  if (status != rt::DecodeStatus::kOk) return d;
+  d.op = rt::FindOpcode(ins.op);
+  d.ins = ins;
+  rt::ForEachJump(ins, at, [&](size_t pos, int64_t target) { d.jumps.push_back({pos, target}); });
   return d;
 }
 
@@ -106,81 +84,6 @@ std::string ScopeToken(int s) {
   return s < 4 ? names[s] : std::to_string(s);
 }
 
-struct Printer {
-  const std::vector<uint8_t>& code;
-  std::map<size_t, std::string> labels;
-  std::string out;
-
-  std::string Target(long long abs, const uint8_t* operand) {
-    auto it = abs >= 0 ? labels.find(static_cast<size_t>(abs)) : labels.end();
-    if (it != labels.end()) return it->second;
-    return std::to_string(static_cast<int32_t>(U32(operand)));
-  }
-
-  std::string Operands(const Decoded& d) {
-    const rt::OpcodeInfo& op = *d.op;
-    const uint8_t* o = &code[d.start + 2];
-    std::string s;
-    switch (op.form) {
-      case rt::kFormNone: break;
-      case rt::kFormI32:
-        if (op.code == rt::OP_push_i) s = std::to_string(static_cast<int32_t>(U32(o)));
-        else s = Target(d.jumps[0].second, o);
-        break;
-      case rt::kFormF32: {
-        uint32_t u = U32(o);
-        float f;
-        std::memcpy(&f, &u, 4);
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
-        s = buf;
-        float back = std::strtof(buf, nullptr);
-        uint32_t bu;
-        std::memcpy(&bu, &back, 4);
-        if (bu != u) s = "0x" + Hex32(u).substr(2);  // NaN payloads and the like
-        break;
-      }
-      case rt::kFormStr: {
-        size_t n = U16(o);
-        std::string bytes(reinterpret_cast<const char*>(o + 2), n);
-        if (n > 0 && bytes.back() == '\0') s = Quote(bytes.substr(0, n - 1));
-        else s = "raw " + Quote(bytes);
-        break;
-      }
-      case rt::kFormVar: {
-        uint16_t flags = U16(o);
-        s = KindToken(rt::FlagKind(flags)) + " " + ScopeToken(rt::FlagScope(flags)) + " " + Hex32(U32(o + 2));
-        int16_t hint = static_cast<int16_t>(U16(o + 6));
-        if (hint) s += " hint=" + std::to_string(hint);
-        if (rt::FlagIndices(flags)) s += " idx=" + std::to_string(rt::FlagIndices(flags));
-        if (rt::FlagIncMode(flags)) s += " inc=" + std::to_string(rt::FlagIncMode(flags));
-        if (rt::FlagUnary(flags)) s += " unary=" + std::to_string(rt::FlagUnary(flags));
-        if (flags >> 13) s += " xflags=" + std::to_string(flags >> 13);
-        break;
-      }
-      case rt::kFormCall:
-        s = Hex32(U32(o)) + " " + std::to_string(U16(o + 8));
-        if (U32(o + 4)) s += " cache=" + std::to_string(U32(o + 4));
-        break;
-      case rt::kFormBuiltin: {
-        const char* name = rt::BuiltinName(U32(o));
-        s = (name && std::strcmp(name, "-") != 0 ? std::string(name) : Hex32(U32(o))) + " " + std::to_string(U16(o + 4));
-        break;
-      }
-      case rt::kFormKinds:
-        for (size_t k = 0; k < U16(o); ++k) s += (k ? " " : "") + KindToken(o[2 + k]);
-        break;
-      case rt::kFormLine: s = std::to_string(U16(o)); break;
-      case rt::kFormBytes: s = Quote(std::string(reinterpret_cast<const char*>(o + 2), U16(o))); break;
-      case rt::kFormTable:
-        for (size_t k = 0; k < d.jumps.size(); ++k)
-          s += (k ? " " : "") + Target(d.jumps[k].second, &code[d.jumps[k].first]);
-        break;
-    }
-    return s;
-  }
-};
-
 // Builtin names that two hashes share cannot name either: print the hash.
 bool NameIsUnique(uint32_t hash) {
   const char* name = rt::BuiltinName(hash);
@@ -190,6 +93,79 @@ bool NameIsUnique(uint32_t hash) {
   for (int i = 0; i < n; ++i) uses += std::strcmp(list[i].name, name) == 0;
   return uses == 1;
 }
+
+struct Printer {
+  const std::vector<uint8_t>& code;
+  std::map<size_t, std::string> labels;
+  std::string out;
+
+  std::string Target(long long abs, const uint8_t* operand) {
+    auto it = abs >= 0 ? labels.find(static_cast<size_t>(abs)) : labels.end();
+    if (it != labels.end()) return it->second;
+    return std::to_string(static_cast<int32_t>(GetU32(operand)));
+  }
+
+  std::string Operands(const Decoded& d) {
+    const rt::Instruction& ins = d.ins;
+    const char* items = reinterpret_cast<const char*>(ins.items);
+    std::string s;
+    switch (ins.form) {
+      case rt::kFormNone: break;
+      case rt::kFormI32: s = std::to_string(ins.Int()); break;
+      case rt::kFormJump: s = Target(d.jumps[0].second, ins.operands); break;
+      case rt::kFormF32: {
+        uint32_t u = GetU32(ins.operands);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(ins.Float()));
+        s = buf;
+        float back = std::strtof(buf, nullptr);
+        uint32_t bu;
+        std::memcpy(&bu, &back, 4);
+        if (bu != u) s = "0x" + Hex32(u).substr(2);  // NaN payloads and the like
+        break;
+      }
+      case rt::kFormStr: {
+        std::string bytes(items, ins.count);
+        if (!bytes.empty() && bytes.back() == '\0') s = Quote(bytes.substr(0, bytes.size() - 1));
+        else s = "raw " + Quote(bytes);
+        break;
+      }
+      case rt::kFormVar: {
+        uint16_t flags = ins.Flags();
+        s = KindToken(rt::FlagKind(flags)) + " " + ScopeToken(rt::FlagScope(flags)) + " " + Hex32(ins.Hash());
+        int16_t hint = base::GetI16(ins.HintSlot());
+        if (hint) s += " hint=" + std::to_string(hint);
+        if (rt::FlagIndices(flags)) s += " idx=" + std::to_string(rt::FlagIndices(flags));
+        if (rt::FlagIncMode(flags)) s += " inc=" + std::to_string(rt::FlagIncMode(flags));
+        if (rt::FlagUnary(flags)) s += " unary=" + std::to_string(rt::FlagUnary(flags));
+        if (flags >> 13) s += " xflags=" + std::to_string(flags >> 13);
+        break;
+      }
+      case rt::kFormCall: {
+        s = Hex32(ins.Hash()) + " " + std::to_string(ins.Argc());
+        uint32_t cache = GetU32(ins.CacheSlot());
+        if (cache) s += " cache=" + std::to_string(cache);
+        break;
+      }
+      case rt::kFormBuiltin: {
+        const char* name = NameIsUnique(ins.Hash()) ? rt::BuiltinName(ins.Hash()) : nullptr;
+        s = (name && std::strcmp(name, "-") != 0 ? std::string(name) : Hex32(ins.Hash())) + " " +
+            std::to_string(ins.Argc());
+        break;
+      }
+      case rt::kFormKinds:
+        for (size_t k = 0; k < ins.count; ++k) s += (k ? " " : "") + KindToken(ins.items[k]);
+        break;
+      case rt::kFormLine: s = std::to_string(ins.Line()); break;
+      case rt::kFormBytes: s = Quote(std::string(items, ins.count)); break;
+      case rt::kFormTable:
+        for (size_t k = 0; k < d.jumps.size(); ++k)
+          s += (k ? " " : "") + Target(d.jumps[k].second, &code[d.jumps[k].first]);
+        break;
+    }
+    return s;
+  }
+};
 
 }  // namespace
 
@@ -232,8 +208,6 @@ std::string Disassemble(const rt::ObjectImage& image) {
       continue;
     }
     std::string ops = p.Operands(d);
-    if (d.op->form == rt::kFormBuiltin && !NameIsUnique(U32(&code[d.start + 2])))
-      ops = Hex32(U32(&code[d.start + 2])) + " " + std::to_string(U16(&code[d.start + 6]));
     out += "  " + std::string(d.op->name) + (ops.empty() ? "" : " " + ops) + "\n";
   }
   if (p.labels.count(code.size())) out += p.labels[code.size()] + ":\n";
