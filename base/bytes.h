@@ -51,21 +51,25 @@ inline void PutU64(uint8_t* p, uint64_t v) {
 
 // --- appending to a growing buffer (writers) ---
 
+// Grows the buffer and copies: GCC 12 at -O3 misreads vector::insert of a
+// byte range as an overflow (-Wstringop-overflow), a false alarm.
+inline void AppendBytes(std::vector<uint8_t>* out, const void* data, size_t n) {
+  if (n == 0) return;
+  size_t at = out->size();
+  out->resize(at + n);
+  std::memcpy(out->data() + at, data, n);
+}
 inline void AppendU16(std::vector<uint8_t>* out, uint16_t v) {
   uint8_t b[2];
   PutU16(b, v);
-  out->insert(out->end(), b, b + 2);
+  AppendBytes(out, b, 2);
 }
 inline void AppendU32(std::vector<uint8_t>* out, uint32_t v) {
   uint8_t b[4];
   PutU32(b, v);
-  out->insert(out->end(), b, b + 4);
+  AppendBytes(out, b, 4);
 }
 inline void AppendI32(std::vector<uint8_t>* out, int32_t v) { AppendU32(out, static_cast<uint32_t>(v)); }
-inline void AppendBytes(std::vector<uint8_t>* out, const void* data, size_t n) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  out->insert(out->end(), p, p + n);
-}
 // A zero-padded text field of n bytes; the text is cut to n - 1 bytes so the
 // field always holds its terminator.
 inline void AppendTextField(std::vector<uint8_t>* out, const char* text, size_t n) {
