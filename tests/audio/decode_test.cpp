@@ -17,6 +17,13 @@ namespace {
 
 using namespace audiotest;
 
+// sox and oggenc belong to the tests' own set-up (scripts/install-deps.sh),
+// so a missing one is a broken set-up: the test fails and says which.
+::testing::AssertionResult Installed(const char* tool) {
+  if (HaveTool(tool)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << tool << " is not installed; scripts/install-deps.sh installs it";
+}
+
 snd::WavHeader Header(int tag, int channels, int rate, int bits, int block_align) {
   snd::WavHeader h;
   h.format.tag = static_cast<uint16_t>(tag);
@@ -105,7 +112,7 @@ TEST(WavReader, RefusesDamagedHeaders) {
 }
 
 TEST(Adpcm, MatchesSoxDecodingOfTheSameFile) {
-  if (!HaveTool("sox")) GTEST_SKIP() << "sox is not installed";
+  ASSERT_TRUE(Installed("sox"));
   ScratchFolder dir;
   for (int channels : {1, 2}) {
     ASSERT_TRUE(Shell("sox -n -r 22050 -c " + std::to_string(channels) +
@@ -177,7 +184,8 @@ std::vector<int16_t> VorbisfileDecode(const std::string& name, int* channels) {
 class OggEngine : public ManualEngine {
  protected:
   void SetUp() override {
-    if (!HaveTool("oggenc") || !HaveTool("sox")) GTEST_SKIP() << "oggenc and sox are needed";
+    ASSERT_TRUE(Installed("sox"));
+    ASSERT_TRUE(Installed("oggenc"));
     ManualEngine::SetUp();
   }
 };
@@ -247,17 +255,16 @@ TEST_F(ManualEngine, DamagedFilesNeverStopTheEngine) {
   Put32(&adpcm, 2560);
   adpcm += std::string(2560, '\x09');
   WriteFile("badpred.wav", adpcm);
-  bool have_ogg = HaveTool("oggenc") && HaveTool("sox");
-  if (have_ogg) {
-    ASSERT_TRUE(Shell("sox -n -r 44100 -c 1 -b 16 t.wav synth 2 pinknoise gain -6"));
-    ASSERT_TRUE(Shell("oggenc -Q -o t.ogg t.wav"));
-    std::string ogg = ReadFile("t.ogg");
-    std::string damaged = ogg;
-    for (size_t i = ogg.size() * 2 / 3; i < ogg.size() * 2 / 3 + 1500; i += 7) damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
-    WriteFile("damaged.ogg", damaged);
-    WriteFile("truncated.ogg", ogg.substr(0, ogg.size() / 2));
-    WriteFile("headonly.ogg", ogg.substr(0, 200));
-  }
+  ASSERT_TRUE(Installed("sox"));
+  ASSERT_TRUE(Installed("oggenc"));
+  ASSERT_TRUE(Shell("sox -n -r 44100 -c 1 -b 16 t.wav synth 2 pinknoise gain -6"));
+  ASSERT_TRUE(Shell("oggenc -Q -o t.ogg t.wav"));
+  std::string ogg = ReadFile("t.ogg");
+  std::string damaged = ogg;
+  for (size_t i = ogg.size() * 2 / 3; i < ogg.size() * 2 / 3 + 1500; i += 7) damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
+  WriteFile("damaged.ogg", damaged);
+  WriteFile("truncated.ogg", ogg.substr(0, ogg.size() / 2));
+  WriteFile("headonly.ogg", ogg.substr(0, 200));
   WriteWav16("good.wav", 1, 44100, Pattern(4410, 1, 1));
   struct Case {
     const char* name;
@@ -266,7 +273,6 @@ TEST_F(ManualEngine, DamagedFilesNeverStopTheEngine) {
                {"badpred.wav", false}, {"damaged.ogg", false},  {"truncated.ogg", false},
                {"headonly.ogg", true}, {"missing.ogg", true}};
   for (const Case& c : cases) {
-    if (!have_ogg && std::string(c.name).find(".ogg") != std::string::npos && std::string(c.name) != "junk.ogg") continue;
     testing::internal::CaptureStderr();
     snd::StreamPlay(c.name, "", 1000, false);
     Play(3000);

@@ -1,14 +1,17 @@
+// The compiler tests' helpers (see compile_fixture.h). Objects are read
+// with the runtime's own decoder, so an instruction here is exactly what the
+// interpreter would execute.
 #include "compile_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "listing.h"
 #include "platform/cp932.h"
 #include "platform/file.h"
 #include "runtime/builtin.h"
+#include "runtime/decode.h"
 #include "runtime/object.h"
 #include "runtime/opcodes.h"
 
@@ -55,42 +58,32 @@ std::vector<std::string> Instructions(const std::string& object_path) {
     return out;
   }
   const std::vector<uint8_t>& c = image.code;
-  auto u16 = [&](size_t i) { return static_cast<uint16_t>(c[i] | c[i + 1] << 8); };
-  auto u32 = [&](size_t i) { return static_cast<uint32_t>(u16(i) | static_cast<uint32_t>(u16(i + 2)) << 16); };
   static const char* const kScopes[] = {"eternal", "game", "thread", "local"};
   static const char* const kKinds[] = {"int", "float", "string", "int[]", "float[]", "string[]"};
-  for (size_t i = 0; i + 2 <= c.size();) {
-    const rt::OpcodeInfo* op = rt::FindOpcode(u16(i));
-    if (!op) {
-      ADD_FAILURE() << "undefined opcode at " << i;
+  rt::Instruction ins;
+  for (size_t i = 0; i < c.size(); i += ins.length) {
+    if (rt::DecodeInstruction(c.data(), c.size(), i, &ins) != rt::DecodeStatus::kOk) {
+      ADD_FAILURE() << "no whole instruction at " << i;
       break;
     }
-    std::string s = op->name;
-    size_t o = i + 2;
-    size_t size = 2 + static_cast<size_t>(rt::FixedOperandBytes(op->form));
+    std::string s = rt::FindOpcode(ins.op)->name;
     char buf[64];
-    switch (op->form) {
+    switch (ins.form) {
       case rt::kFormI32:
-        if (op->code == rt::OP_push_i) s += " " + std::to_string(static_cast<int32_t>(u32(o)));
+        if (ins.op == rt::OP_push_i) s += " " + std::to_string(ins.Int());
         break;
-      case rt::kFormF32: {
-        uint32_t u = u32(o);
-        float f;
-        std::memcpy(&f, &u, 4);
-        std::snprintf(buf, sizeof buf, " %g", static_cast<double>(f));
+      case rt::kFormF32:
+        std::snprintf(buf, sizeof buf, " %g", static_cast<double>(ins.Float()));
         s += buf;
         break;
-      }
       case rt::kFormStr: case rt::kFormBytes: {
-        size_t n = u16(o);
-        size += n;
-        std::string text(c.begin() + static_cast<long>(o + 2), c.begin() + static_cast<long>(o + 2 + n));
+        std::string text(reinterpret_cast<const char*>(ins.items), ins.count);
         if (!text.empty() && text.back() == '\0') text.pop_back();
         s += " " + plat::Utf8FromCp932(text);
         break;
       }
       case rt::kFormVar: {
-        uint16_t f = u16(o);
+        uint16_t f = ins.Flags();
         s += std::string(" ") + kScopes[rt::FlagScope(f) & 3] + " " + kKinds[rt::FlagKind(f) % 6];
         if (rt::FlagIndices(f)) s += " idx=" + std::to_string(rt::FlagIndices(f));
         if (rt::FlagIncMode(f)) s += " inc=" + std::to_string(rt::FlagIncMode(f));
@@ -98,29 +91,22 @@ std::vector<std::string> Instructions(const std::string& object_path) {
         break;
       }
       case rt::kFormCall:
-        std::snprintf(buf, sizeof buf, " 0x%08X %u", u32(o), u16(o + 8));
+        std::snprintf(buf, sizeof buf, " 0x%08X %u", ins.Hash(), ins.Argc());
         s += buf;
         break;
       case rt::kFormBuiltin: {
-        const char* name = rt::BuiltinName(u32(o));
-        s += std::string(" ") + (name ? name : "?") + " " + std::to_string(u16(o + 4));
+        const char* name = rt::BuiltinName(ins.Hash());
+        s += std::string(" ") + (name ? name : "?") + " " + std::to_string(ins.Argc());
         break;
       }
-      case rt::kFormKinds: {
-        size_t n = u16(o);
-        size += n;
-        for (size_t k = 0; k < n; ++k) s += std::string(" ") + kKinds[c[o + 2 + k] % 6];
+      case rt::kFormKinds:
+        for (size_t k = 0; k < ins.count; ++k) s += std::string(" ") + kKinds[ins.items[k] % 6];
         break;
-      }
-      case rt::kFormLine: s += " " + std::to_string(u16(o)); break;
-      case rt::kFormTable:
-        size += 4u * u16(o);
-        s += " " + std::to_string(u16(o));
-        break;
+      case rt::kFormLine: s += " " + std::to_string(ins.Line()); break;
+      case rt::kFormTable: s += " " + std::to_string(ins.count); break;
       default: break;
     }
     out.push_back(s);
-    i += size;
   }
   return out;
 }

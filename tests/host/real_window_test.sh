@@ -2,16 +2,17 @@
 # One run of the real binary in a real window under Xvfb: the window opens at
 # the client size (plus the status strip in development mode; Xvfb has no
 # window manager, so no frame), a key press reaches the script, and the
-# window shows the screen page. Skips (exit 77) when Xvfb or the X tools are
-# not installed.
+# window shows the screen page. Xvfb and the X tools belong to the tests'
+# own set-up (scripts/install-deps.sh): when one is missing, or Xvfb does not
+# start, the set-up is broken and the test fails saying so.
 set -u
 velnor=$1
 assembler=$2
 
 for tool in Xvfb xdotool import convert compare; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed"
-    exit 77
+    echo "FAIL: $tool is not installed; scripts/install-deps.sh installs it"
+    exit 1
   fi
 done
 
@@ -32,10 +33,10 @@ fail() {
 }
 
 # Xvfb picks a free display and writes its number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "skipped: Xvfb did not start"; exit 77; }
+[ -s "$work/display" ] || fail "Xvfb did not start: $(tail -n 5 "$work/xvfb.err")"
 export DISPLAY=":$(head -n1 "$work/display")"
 
 W=320

@@ -11,19 +11,26 @@
 
 namespace {
 
-using txt_test::Code;
 using txt_test::Event;
 
 // console_set(page, left, top, width, height), message_font(face, 24, 12)
 // and scale 1, so every full-width character is 24 pixels wide.
-void Prepare(Code& c, int32_t page, int width, int height) {
-  c.push_i(0);
-  c.bcall("font_antialias", 1);
-  c.push_i(height), c.push_i(width), c.push_i(10), c.push_i(20), c.push_i(page);
-  c.bcall("console_set", 5);
-  c.push_i(12), c.push_i(24), c.push_s("ＭＳ ゴシック");
-  c.bcall("message_font", 3);
-  c.bcall("message_clear", 0);
+std::string Prepare(int32_t page, int width, int height) {
+  return txt_test::Fill(R"(
+  push_i 0
+  bcallp font_antialias 1
+  push_i {}
+  push_i {}
+  push_i 10
+  push_i 20
+  push_i {}
+  bcallp console_set 5
+  push_i 12
+  push_i 24
+  push_s "ＭＳ ゴシック"
+  bcallp message_font 3
+  bcallp message_clear 0
+)", {height, width, page});
 }
 
 // The widths of the drawn lines, in characters of 24 pixels.
@@ -43,10 +50,7 @@ struct PageFixture : ::testing::Test {
     txt_test::MakeGame(env);
     txt_test::FreshText();
     page = gfx::CreatePage24(640, 480);
-    Code c;
-    Prepare(c, page->handle, width, height);
-    c.say(text);
-    return txt_test::Run(c);
+    return txt_test::Run(Prepare(page->handle, width, height) + txt_test::Say(text));
   }
 };
 
@@ -109,24 +113,29 @@ TEST_F(PageFixture, ControlCodesRaiseTheirEvents) {
   txt_test::MakeGame({});
   txt_test::FreshText();
   page = gfx::CreatePage24(640, 480);
-  Code c;
-  Prepare(c, page->handle, 240, 400);
-  c.ctrl("n");
-  c.ctrl("p");
-  c.push_s("label");
-  c.ctrl("x");
-  for (int v : {1, -99, 3, 4, -99, 6}) c.push_i(v);
-  c.ctrl("g");
-  c.push_i(100), c.push_i(200);
-  c.ctrl("l");
-  c.bcall("message_pen_x", 0, false);
-  c.push_i(7);
-  c.ctrl("d");
-  c.ctrl("z");
-  c.push_i(100000);
-  c.ctrl("t");  // no wait while no_wait is set
-  c.ctrl("w");
-  auto events = txt_test::Run(c);
+  auto events = txt_test::Run(Prepare(page->handle, 240, 400) + R"(
+  ctrl "n\0"
+  ctrl "p\0"
+  push_s "label"
+  ctrl "x\0"
+  push_i 1
+  push_i -99
+  push_i 3
+  push_i 4
+  push_i -99
+  push_i 6
+  ctrl "g\0"
+  push_i 100
+  push_i 200
+  ctrl "l\0"
+  bcall message_pen_x 0
+  push_i 7
+  ctrl "d\0"
+  ctrl "z\0"
+  push_i 100000
+  ctrl "t\0"  ; no wait while no_wait is set
+  ctrl "w\0"
+)");
   std::vector<std::string> got;
   for (const Event& e : events) {
     std::string s = e.name;

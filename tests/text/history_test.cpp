@@ -14,8 +14,6 @@
 
 namespace {
 
-using txt_test::Code;
-
 // The records of the buffer, oldest first: text as UTF-8, controls as "\" + code.
 std::vector<std::string> Records() {
   const uint8_t* b = txt::HistoryBytes();
@@ -30,11 +28,19 @@ std::vector<std::string> Records() {
   return out;
 }
 
-void Prepare(Code& c, int32_t page) {
-  c.push_i(400), c.push_i(300), c.push_i(10), c.push_i(20), c.push_i(page);
-  c.bcall("console_set", 5);
-  c.push_i(12), c.push_i(24), c.push_s("ＭＳ ゴシック");
-  c.bcall("message_font", 3);
+std::string Prepare(int32_t page) {
+  return txt_test::Fill(R"(
+  push_i 400
+  push_i 300
+  push_i 10
+  push_i 20
+  push_i {}
+  bcallp console_set 5
+  push_i 12
+  push_i 24
+  push_s "ＭＳ ゴシック"
+  bcallp message_font 3
+)", {page});
 }
 
 TEST(History, RecordsTextAndControlsAndFindsPages) {
@@ -42,16 +48,11 @@ TEST(History, RecordsTextAndControlsAndFindsPages) {
   txt_test::FreshText();
   txt::ClearHistory();
   gfx::Page* page = gfx::CreatePage24(640, 480);
-  Code c;
-  Prepare(c, page->handle);
-  for (const char* text : {"いち", "に", "さん"}) {
-    c.bcall("message_clear", 0);
-    c.say(text);
-    c.ctrl("p");
-    c.ctrl("n");
-    c.say("つぎ");
-  }
-  txt_test::Run(c);
+  std::string listing = Prepare(page->handle);
+  for (const char* text : {"いち", "に", "さん"})
+    listing += "  bcallp message_clear 0\n" + txt_test::Say(text) + txt_test::Ctrl("p") + txt_test::Ctrl("n") +
+               txt_test::Say("つぎ");
+  txt_test::Run(listing);
   std::vector<std::string> records = Records();
   ASSERT_GE(records.size(), 6u);
   std::vector<std::string> tail(records.end() - 5, records.end());
@@ -89,41 +90,46 @@ TEST(History, ReplayDrawsTheSamePageAndCutDropsIt) {
   txt_test::FreshText();
   txt::ClearHistory();
   gfx::Page* page = gfx::CreatePage24(640, 480);
-  Code c;
-  Prepare(c, page->handle);
-  c.bcall("message_clear", 0);
-  c.say("むかしむかし");
-  c.ctrl("n");
-  c.push_i(0x00FFFF), c.push_i(-1);
-  c.ctrl("c");
-  c.say("あるところに");
-  txt_test::Run(c);
+  txt_test::Run(Prepare(page->handle) + R"(
+  bcallp message_clear 0
+  text "むかしむかし\0"
+  show
+  ctrl "n\0"
+  push_i 0x00FFFF
+  push_i -1
+  ctrl "c\0"
+  text "あるところに\0"
+  show
+)");
   std::memset(page->pixels, 0, static_cast<size_t>(page->stride) * page->height);
-  Code c2;
-  c2.bcall("message_clear", 0);
-  c2.say("おじいさんと、おばあさんがすんでいました。");
-  c2.push_i(0x00FFFF), c2.push_i(-1);
-  c2.ctrl("c");
-  c2.say("めでたし");
-  txt_test::Run(c2);
+  txt_test::Run(R"(
+  bcallp message_clear 0
+  text "おじいさんと、おばあさんがすんでいました。\0"
+  show
+  push_i 0x00FFFF
+  push_i -1
+  ctrl "c\0"
+  text "めでたし\0"
+  show
+)");
   std::vector<uint8_t> shown(page->pixels, page->pixels + page->stride * page->height);
   int32_t end_x = txt::TheConsole().style.x;
 
   std::memset(page->pixels, 0, static_cast<size_t>(page->stride) * page->height);
-  Code r;
-  r.push_i(-1);
-  r.bcall("history_replay", 1);
-  auto events = txt_test::Run(r);
+  auto events = txt_test::Run(R"(
+  push_i -1
+  bcallp history_replay 1
+)");
   EXPECT_TRUE(std::equal(shown.begin(), shown.end(), page->pixels)) << "replayed page differs";
   EXPECT_EQ(txt::TheConsole().style.x, end_x);
   EXPECT_FALSE(txt::Replaying());
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.front().name, "clear");
   size_t before = Records().size();
-  Code count;
-  count.bcall("history_count_pages_clear", 0, false);
-  count.bcall("history_cut", 0);
-  txt_test::Run(count);
+  txt_test::Run(R"(
+  bcall history_count_pages_clear 0
+  bcallp history_cut 0
+)");
   EXPECT_LT(Records().size(), before);
   EXPECT_EQ(Records().back(), "\\w");  // the page before the current one keeps its w record
   gfx::ReleasePage(page, true);
@@ -134,22 +140,24 @@ TEST(History, ReplayFillsTheSpeechTable) {
   txt_test::FreshText();
   txt::ClearHistory();
   gfx::Page* page = gfx::CreatePage24(640, 480);
-  Code c;
-  Prepare(c, page->handle);
-  c.bcall("message_clear", 0);
-  c.ctrl("v0one");
-  c.ctrl("v0two");
-  c.ctrl("v0three");
-  c.say("「こんにちは」");
-  c.ctrl("n");
-  c.say("地の文");
-  c.ctrl("v1four");
-  c.say("「さようなら」");
-  txt_test::Run(c);
-  Code r;
-  r.push_i(-1);
-  r.bcall("history_replay_nowait", 1);
-  txt_test::Run(r);
+  txt_test::Run(Prepare(page->handle) + R"(
+  bcallp message_clear 0
+  ctrl "v0one\0"
+  ctrl "v0two\0"
+  ctrl "v0three\0"
+  text "「こんにちは」\0"
+  show
+  ctrl "n\0"
+  text "地の文\0"
+  show
+  ctrl "v1four\0"
+  text "「さようなら」\0"
+  show
+)");
+  txt_test::Run(R"(
+  push_i -1
+  bcallp history_replay_nowait 1
+)");
   // The first speech holds three voices, the second one.
   std::vector<txt::SpeechInfo> table = txt::SpeechTable();
   ASSERT_EQ(table.size(), 2u);

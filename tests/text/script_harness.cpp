@@ -6,13 +6,14 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include "base/hash.h"
 #include "config/config.h"
+#include "game_fixture.h"
 #include "host/startup.h"
 #include "platform/cp932.h"
 #include "runtime/builtin.h"
@@ -64,79 +65,76 @@ struct TextEnvironment : ::testing::Environment {
 };
 [[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new TextEnvironment);
 
-}  // namespace
-
-void Code::op(uint16_t code) { u16(code); }
-void Code::u16(uint16_t v) {
-  bytes.push_back(static_cast<uint8_t>(v));
-  bytes.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Code::i32(int32_t v) {
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
-}
-static std::string Sj(const char* utf8) {
+std::string Sj(const char* utf8) {
   std::string s;
   if (!plat::Cp932FromUtf8(utf8, &s)) s = utf8;
   return s;
 }
-void Code::push_i(int32_t v) { op(0x800), i32(v); }
-void Code::push_s(const char* utf8) {
-  std::string s = Sj(utf8);
-  op(0x801), u16(static_cast<uint16_t>(s.size() + 1));
-  bytes.insert(bytes.end(), s.begin(), s.end());
-  bytes.push_back(0);
-}
-// Builtins are named by the hash the builtin list gives for the name.
-static uint32_t BuiltinHash(const char* name) {
-  int n;
-  const rt::BuiltinListEntry* list = rt::BuiltinList(&n);
-  for (int i = 0; i < n; ++i)
-    if (std::strcmp(list[i].name, name) == 0) return list[i].hash;
-  return 0;
-}
-void Code::bcall(const char* name, int argc, bool discard) {
-  op(discard ? 0x835 : 0x834);
-  i32(static_cast<int32_t>(BuiltinHash(name)));
-  u16(static_cast<uint16_t>(argc));
-}
-void Code::text(const char* utf8) {
-  std::string s = Sj(utf8);
-  op(0x840), u16(static_cast<uint16_t>(s.size() + 1));
-  bytes.insert(bytes.end(), s.begin(), s.end());
-  bytes.push_back(0);
-}
-void Code::show() { op(0x841); }
-void Code::ctrl(const char* utf8) {
-  std::string s = Sj(utf8);
-  op(0x842), u16(static_cast<uint16_t>(s.size() + 1));
-  bytes.insert(bytes.end(), s.begin(), s.end());
-  bytes.push_back(0);
-}
-void Code::ret() { op(0x82b); }
 
-std::vector<Event> Run(Code& code) {
-  code.ret();
-  std::vector<size_t> handlers;
+}  // namespace
+
+std::string Fill(const std::string& listing, std::initializer_list<int64_t> values) {
+  std::string out;
+  size_t from = 0;
+  for (int64_t v : values) {
+    size_t at = listing.find("{}", from);
+    if (at == std::string::npos) break;
+    out += listing.substr(from, at - from) + std::to_string(v);
+    from = at + 2;
+  }
+  return out + listing.substr(from);
+}
+
+// A listing string operand: the text quoted, with the compiler's NUL after it.
+static std::string Quoted(const std::string& utf8) {
+  std::string q = "\"";
+  for (char ch : utf8) {
+    if (ch == '"' || ch == '\\') q += '\\';
+    q += ch;
+  }
+  return q + "\\0\"";
+}
+std::string Say(const std::string& utf8) { return "  text " + Quoted(utf8) + "\n  show\n"; }
+std::string Ctrl(const std::string& utf8) { return "  ctrl " + Quoted(utf8) + "\n"; }
+
+// The listing after main: one handler per console event, each passing the
+// event's index to the recorder.
+static std::string Handlers() {
+  std::string out;
   for (size_t i = 0; i < std::size(kEvents); ++i) {
-    handlers.push_back(code.here());
-    code.push_i(static_cast<int32_t>(i));
-    code.bcall("debugout", 1);
-    code.ret();
+    std::string label = std::string("on_") + kEvents[i].name;
+    out += ".function \"" + label + "\" " + label + "\n" + label + ":\n";
+    out += Fill("  push_i {}\n  bcallp debugout 1\n  ret\n", {static_cast<int64_t>(i)});
+  }
+  return out;
+}
+
+std::vector<Event> Run(const std::string& listing) {
+  std::string object = vtest::AssembleObject(listing + "\n  ret\n" + Handlers());
+  rt::ObjectImage image;
+  std::string why;
+  if (!rt::ParseObject(reinterpret_cast<const uint8_t*>(object.data()), object.size(), &image, &why)) {
+    ADD_FAILURE() << "no script object: " << why;
+    return {};
   }
   // Code stays alive for the process: a later run may still point into it.
   static std::vector<std::unique_ptr<std::vector<uint8_t>>> keep_bytes;
   static std::vector<std::unique_ptr<rt::CodeBlock>> keep_blocks;
-  keep_bytes.push_back(std::make_unique<std::vector<uint8_t>>(code.bytes));
+  uint32_t size = static_cast<uint32_t>(image.code.size());
+  keep_bytes.push_back(std::make_unique<std::vector<uint8_t>>(std::move(image.code)));
   std::vector<uint8_t>* bytes = keep_bytes.back().get();
-  bytes->resize(bytes->size() + 16, 0);
-  keep_blocks.push_back(std::make_unique<rt::CodeBlock>(rt::CodeBlock{bytes->data(), static_cast<uint32_t>(code.bytes.size()), nullptr}));
+  bytes->resize(bytes->size() + rt::kCodePadding, 0);
+  keep_blocks.push_back(std::make_unique<rt::CodeBlock>(rt::CodeBlock{bytes->data(), size, nullptr}));
   rt::CodeBlock* block = keep_blocks.back().get();
   rt::ResetMachine();
   rt::g_vm.hooks.clear();
   rt::Thread* main = rt::g_vm.head;
   rt::SetFrameCode(&main->frames[0], rt::CodeAddr{block, 0});
-  for (size_t i = 0; i < std::size(kEvents); ++i)
-    rt::g_vm.hooks.push_back(rt::EventHook{main->id, kEvents[i].hash, rt::CodeAddr{block, static_cast<uint32_t>(handlers[i])}, true});
+  for (const auto& event : kEvents) {
+    uint32_t hash = base::NameCrc32((std::string("on_") + event.name).c_str());
+    for (const rt::FunctionEntry& f : image.functions)
+      if (f.hash == hash) rt::g_vm.hooks.push_back(rt::EventHook{main->id, event.hash, rt::CodeAddr{block, f.offset}, true});
+  }
   std::vector<Event> events;
   g_events = &events;
   rt::RunScripts();
