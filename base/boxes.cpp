@@ -20,14 +20,6 @@ struct BoxState {
   bool clipboard_append = false;
 } g_box;
 
-std::string FormatV(const char* format, va_list ap, size_t limit) {
-  char buf[4096];
-  std::vsnprintf(buf, sizeof buf, format, ap);
-  std::string s(buf);
-  if (s.size() > limit) s.resize(limit);
-  return s;
-}
-
 void CopyToClipboard(const std::string& text) {
   if (g_box.clipboard_append) {
     std::string both = plat::GetClipboardText() + text;
@@ -57,6 +49,14 @@ void RunPreBoxHook() {
 }
 
 }  // namespace
+
+std::string FormatV(const char* format, va_list ap, size_t limit) {
+  char buf[4096];
+  std::vsnprintf(buf, sizeof buf, format, ap);
+  std::string s(buf);
+  if (s.size() > limit) s.resize(limit);
+  return s;
+}
 
 void ErrorBoxOrExit(const char* text) {
   RunPreBoxHook();

@@ -8,8 +8,15 @@
 // player's Cancel ends the program, the window's title) comes in as hooks the
 // host installs at start-up, so that nothing here reaches upward.
 #pragma once
+#include <cstdarg>
+#include <cstddef>
+#include <string>
 
 namespace base {
+
+// printf-style formatting into a string cut to `limit` bytes (the boxes cut
+// at 1023, script errors at 2047).
+std::string FormatV(const char* format, va_list ap, size_t limit);
 
 // The boxes. Their text is cut to 1023 bytes.
 void RetryCancelBox(const char* format, ...);  // Cancel ends the program

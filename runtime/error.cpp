@@ -16,14 +16,6 @@
 namespace rt {
 namespace {
 
-std::string FormatV(const char* format, va_list ap, size_t limit) {
-  char buf[4096];
-  std::vsnprintf(buf, sizeof buf, format, ap);
-  std::string s(buf);
-  if (s.size() > limit) s.resize(limit);
-  return s;
-}
-
 const char* FrameObjectName(const Frame& f) {
   Object* o = f.ip ? FindObjectAt(f.ip) : nullptr;
   if (!o && f.code && f.code->owner) o = f.code->owner;
@@ -80,7 +72,7 @@ void ScriptError(const char* format, ...) {
   if (!base::IsDevMode()) return;
   va_list ap;
   va_start(ap, format);
-  std::string message = FormatV(format, ap, 2047);
+  std::string message = base::FormatV(format, ap, 2047);
   va_end(ap);
   ReportScriptError(message);
 }
@@ -88,7 +80,7 @@ void ScriptError(const char* format, ...) {
 void ScriptErrorAlways(const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::string message = FormatV(format, ap, 2047);
+  std::string message = base::FormatV(format, ap, 2047);
   va_end(ap);
   ReportScriptError(message);
 }
