@@ -32,8 +32,6 @@ uint32_t OpenAudioDevice(int rate, int channels, int frames, AudioCallback callb
 }
 
 void PauseAudioDevice(uint32_t device, bool pause) { SDL_PauseAudioDevice(device, pause ? 1 : 0); }
-void LockAudioDevice(uint32_t device) { SDL_LockAudioDevice(device); }
-void UnlockAudioDevice(uint32_t device) { SDL_UnlockAudioDevice(device); }
 void CloseAudioDevice(uint32_t device) { SDL_CloseAudioDevice(device); }
 
 }  // namespace plat

@@ -22,9 +22,6 @@ void StopAudioSubsystem();
 // paused. 0 when the system refuses the format.
 uint32_t OpenAudioDevice(int rate, int channels, int frames, AudioCallback callback, void* user);
 void PauseAudioDevice(uint32_t device, bool pause);
-// Holds off the callback while held.
-void LockAudioDevice(uint32_t device);
-void UnlockAudioDevice(uint32_t device);
 // Waits for a running callback to return, then closes the device.
 void CloseAudioDevice(uint32_t device);
 

@@ -953,7 +953,7 @@ void RunFast(Thread* t, Frame* f) {
 #define NEXT()                               \
   do {                                       \
     if (ip > fast_end) goto out;             \
-    code = GetU16(ip);                          \
+    code = GetU16(ip);                       \
     goto* kDispatch[g_fast.op[code]];        \
   } while (0)
     NEXT();
