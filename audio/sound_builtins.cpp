@@ -213,11 +213,7 @@ BuiltinStatus voice(Args& a) {
   // (non-zero: loop, and play even while skipping) as 1.
   if (option < 0 || option > 9) option = 1;
   V().name = name;
-  // Piece by piece: GCC 12 at -O3 warns (-Wrestrict) about
-  // "literal" + std::string&&, a false alarm inside std::string.
-  std::string code = "v";
-  code += std::to_string(option);
-  code += name;
+  std::string code = "v" + std::to_string(option) + name;
   g_sound_seams.execute_control(code.c_str(), false);
   return Done(0);
 }

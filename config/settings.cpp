@@ -84,12 +84,7 @@ bool UserKeyBase(std::string_view key_path, std::string* base) {
   std::vector<std::string> parts;
   if (!SplitKeyPath(key_path, &parts) || parts.size() < 2 || !vfs::SameNameNoCase(parts[0], "Software")) return false;
   *base = SettingsFolder();
-  // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) about
-  // "literal" + std::string&&, a false alarm inside std::string.
-  for (size_t i = 1; i < parts.size(); ++i) {
-    *base += '/';
-    *base += FileComponent(parts[i]);
-  }
+  for (size_t i = 1; i < parts.size(); ++i) *base += "/" + FileComponent(parts[i]);
   return true;
 }
 

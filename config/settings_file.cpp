@@ -156,11 +156,7 @@ std::string SerializeSettings(const SettingsDoc& doc) {
     if (k.path.empty()) write_values(k);
   for (const SettingsKey& k : doc.keys) {
     if (k.path.empty()) continue;  // an empty key still exists
-    // Piece by piece: GCC 12 at -O3 warns (-Wrestrict) about
-    // "literal" + std::string&&, a false alarm inside std::string.
-    out += '[';
-    out += Escape(k.path, Part::kSection);
-    out += "]\n";
+    out += "[" + Escape(k.path, Part::kSection) + "]\n";
     write_values(k);
   }
   return out;

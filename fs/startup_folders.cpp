@@ -46,10 +46,8 @@ void UseWorkingFolderAsBase() {
   std::string os = WorkingFolder();
   std::string text;
   if (!Cp932PathOf(os, &text)) {
-    // assign(1, '.') rather than = ".": GCC 12 at -O3 warns (-Wrestrict)
-    // about the literal's copy here, a false alarm inside std::string.
-    text.assign(1, '.');
-    os.assign(1, '.');
+    text = ".";
+    os = ".";
   }
   std::lock_guard<std::mutex> guard(FsLock());
   SetBaseFolderLocked(text, os);
@@ -76,9 +74,8 @@ bool DeviceOf(std::string path, dev_t* dev) {
   struct stat st;
   while (::stat(path.c_str(), &st) != 0) {
     size_t slash = path.find_last_of('/');
-    // assign(1, c) for the same GCC 12 -Wrestrict false alarm as above.
-    if (slash == std::string::npos) path.assign(1, '.');
-    else if (slash == 0) path.assign(1, '/');
+    if (slash == std::string::npos) path = ".";
+    else if (slash == 0) path = "/";
     else path.resize(slash);
     if (path == "." || path == "/") return ::stat(path.c_str(), &st) == 0 && (*dev = st.st_dev, true);
   }

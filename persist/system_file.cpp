@@ -72,10 +72,8 @@ void EncodeSystemFile(const uint32_t* seen, const rt::Cell* eternal, size_t n, s
   std::vector<uint8_t> records;
   PoolWriter pool;
   WriteRecords(eternal, n, &pool, &records);
-  // assign, not clear and append: GCC 12 at -O3 warns (-Wrestrict) about the
-  // append into the emptied vector, a false alarm.
-  const uint8_t* magic = reinterpret_cast<const uint8_t*>(kSystemMagic);
-  out->assign(magic, magic + 16);
+  out->clear();
+  base::AppendBytes(out, kSystemMagic, 16);
   base::AppendU32(out, static_cast<uint32_t>(n));
   base::AppendU32(out, static_cast<uint32_t>(pool.bytes.size()));
   for (int i = 0; i < kSeenEntries; ++i) base::AppendU32(out, seen[i]);

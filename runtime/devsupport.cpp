@@ -104,7 +104,7 @@ Child StartCompiler(const std::string& source_cp932, const std::string& output_c
   if (!output_cp932.empty()) vfs::OsPath(output_cp932.c_str(), &output_os);
   size_t slash = source_os.rfind('/');
   std::string folder = slash == std::string::npos ? "." : source_os.substr(0, slash);
-  if (folder.empty()) folder.assign(1, '/');  // not = "/": a GCC 12 -O3 -Wrestrict false alarm
+  if (folder.empty()) folder = "/";
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "VELNOR_MSG_SOCKET=", 18) && std::strncmp(*e, "VELNOR_COMPILE_OUTPUT=", 22)) env.push_back(*e);

@@ -124,7 +124,7 @@ void ControlInstruction(const char* bytes, int n) {
     case 'l': case 'o': code = FormatCode2(letter, IntValue(2), IntValue(1)); used = 2; break;
     case 's': case 't': code = FormatCode1(letter, IntValue(1)); used = 1; break;
     case 'x': code = std::string("x") + TextValue(1); used = 1; break;
-    case 'n': code.assign(1, TheConsole().speaking ? 'N' : 'n'); break;  // not = "N": GCC 12 -Wrestrict
+    case 'n': code = TheConsole().speaking ? "N" : "n"; break;
     default: code = op; break;
   }
   if (letter != 't') PopValues(used);
