@@ -23,6 +23,7 @@
 #include "base/run_mode.h"
 #include "config/config.h"
 #include "fs/fs.h"
+#include "platform/box.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/file.h"
@@ -247,6 +248,12 @@ void OpenEditorAt(Object* obj, int line) {
   std::vector<std::string> words = SplitCommand(plat::Utf8FromCp932(cmd));
   if (words.empty()) return;
   for (std::string& w : words) w = ReplaceAll(ReplaceAll(w, "%fn%", source_os), "%line%", std::to_string(line));
+  if (plat::IsHeadless()) {  // headless runs start no other program: say what would run
+    std::string shown;
+    for (const std::string& w : words) shown += (shown.empty() ? "" : " ") + w;
+    std::fprintf(stderr, "velnor: editor %s\n", shown.c_str());
+    return;
+  }
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
