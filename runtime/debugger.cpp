@@ -132,14 +132,16 @@ Cell* GlobalVariable(uint32_t hash) {
   return nullptr;
 }
 
-// A local of the current frame, by slot number; null when the frame has no
-// such slot.
-Cell* LocalVariable(uint32_t slot) {
+// A local of the current frame by its slot, as the instructions number them
+// (arguments lie below the frame: negative slots); null outside the stack
+// in use.
+Cell* LocalVariable(uint32_t wire_slot) {
   Thread* t = SubjectThread();
   if (!t) return nullptr;
   Frame* f = &t->frames[t->depth];
-  if (slot >= static_cast<uint32_t>(f->top - f->base)) return nullptr;
-  return &t->stack[f->base + static_cast<int32_t>(slot)];
+  int64_t idx = static_cast<int64_t>(f->base) + static_cast<int32_t>(wire_slot);
+  if (idx < 0 || idx >= f->top) return nullptr;
+  return &t->stack[idx];
 }
 
 void PutPosition(uint8_t* rec, const Frame& f) {
