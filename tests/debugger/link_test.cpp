@@ -103,16 +103,23 @@ const char kGame[] =
     "debugout(\"after\");\n"        // 4
     "system_end();\n";              // 5
 
+// Starts the game on the debugger and takes its greeting: hello (with the
+// process id standing for the window) and ready. The game's process id.
+int StartGame(const vtest::Game& g, Debugger& d) {
+  int pid = vtest::StartVelnor(g, {"--headless", "--quit-after-ms=30000", "/DEBUG:" + d.path});
+  EXPECT_TRUE(d.Accept());
+  Packet hello = d.Read();
+  EXPECT_EQ(hello.msg, 0xA000u);
+  EXPECT_EQ(hello.wparam, static_cast<uint32_t>(pid));
+  EXPECT_EQ(d.Read().msg, 0xA002u);
+  return pid;
+}
+
 TEST(DebuggerLink, GreetsStopsAndAnswersOnlyWhatItCanCheck) {
   vtest::Game g = vtest::MakeGame("link-wire");
   ASSERT_TRUE(vtest::Compile(g, "start", kGame));
   Debugger d;
-  int pid = vtest::StartVelnor(g, {"--headless", "--quit-after-ms=30000", "/DEBUG:" + d.path});
-  ASSERT_TRUE(d.Accept());
-  Packet hello = d.Read();
-  EXPECT_EQ(hello.msg, 0xA000u);
-  EXPECT_EQ(hello.wparam, static_cast<uint32_t>(pid));  // the process stands for the window
-  EXPECT_EQ(d.Read().msg, 0xA002u);
+  int pid = StartGame(g, d);
 
   // Garbage: a packet of 5 bytes.
   ASSERT_TRUE(plat::PacketSend(d.fd, "junk!", 5));
@@ -170,10 +177,7 @@ TEST(DebuggerLink, TheGamesEndSaysGoodbye) {
   vtest::Game g = vtest::MakeGame("link-bye");
   ASSERT_TRUE(vtest::Compile(g, "start", kGame));
   Debugger d;
-  int pid = vtest::StartVelnor(g, {"--headless", "--quit-after-ms=30000", "/DEBUG:" + d.path});
-  ASSERT_TRUE(d.Accept());
-  EXPECT_EQ(d.Read().msg, 0xA000u);
-  EXPECT_EQ(d.Read().msg, 0xA002u);
+  int pid = StartGame(g, d);
   EXPECT_EQ(d.Ask(0xA003), 0);
   EXPECT_EQ(StopPlace(d.Read()), "START.MJO:2");
   EXPECT_EQ(d.Ask(0xA00A), 0);

@@ -44,12 +44,7 @@ void Say(const std::string& line) {
 
 std::string SourceName(Cli& c, const std::string& object) {
   auto it = c.source_of.find(object);
-  if (it != c.source_of.end()) return it->second;
-  std::string n = object;
-  for (char& ch : n)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-  size_t dot = n.rfind('.');
-  return (dot == std::string::npos ? n : n.substr(0, dot)) + ".mjs";
+  return it != c.source_of.end() ? it->second : SourceFileOf(object);
 }
 
 std::string Place(Cli& c, const Position& p) { return SourceName(c, p.object) + ":" + std::to_string(p.line); }

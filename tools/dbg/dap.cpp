@@ -66,14 +66,17 @@ void Respond(Adapter& a, const Json& req, bool ok, Json body = Json::MakeObject(
   Send(a, std::move(r));
 }
 
+// A successful response whose body holds one list.
+void RespondList(Adapter& a, const Json& req, const char* key, Json list) {
+  Json body = Json::MakeObject();
+  body.Set(key, std::move(list));
+  Respond(a, req, true, std::move(body));
+}
+
 std::string PathOf(Adapter& a, const std::string& object) {
   auto it = a.source_of.find(object);
   if (it != a.source_of.end()) return it->second;
-  std::string n = object;
-  for (char& c : n)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  size_t dot = n.rfind('.');
-  n = (dot == std::string::npos ? n : n.substr(0, dot)) + ".mjs";
+  std::string n = SourceFileOf(object);
   return a.source_dir.empty() ? n : a.source_dir + "/" + n;
 }
 
@@ -150,9 +153,7 @@ void SetBreakpoints(Adapter& a, const Json& req) {
     out.Set("line", Json::Of(line));
     list.Push(std::move(out));
   }
-  Json body = Json::MakeObject();
-  body.Set("breakpoints", std::move(list));
-  Respond(a, req, true, std::move(body));
+  RespondList(a, req, "breakpoints", std::move(list));
 }
 
 void StackTrace(Adapter& a, const Json& req) {
@@ -186,9 +187,7 @@ void Scopes(Adapter& a, const Json& req) {
     s.Set("expensive", Json::Of(false));
     scopes.Push(std::move(s));
   }
-  Json body = Json::MakeObject();
-  body.Set("scopes", std::move(scopes));
-  Respond(a, req, true, std::move(body));
+  RespondList(a, req, "scopes", std::move(scopes));
 }
 
 void Variables(Adapter& a, const Json& req) {
@@ -203,9 +202,7 @@ void Variables(Adapter& a, const Json& req) {
       vars.Push(std::move(v));
     }
   }
-  Json body = Json::MakeObject();
-  body.Set("variables", std::move(vars));
-  Respond(a, req, true, std::move(body));
+  RespondList(a, req, "variables", std::move(vars));
 }
 
 void Evaluate(Adapter& a, const Json& req) {
@@ -279,9 +276,7 @@ void Handle(Adapter& a, const Json& req) {
     t.Set("name", Json::Of("scripts"));
     Json list = Json::MakeArray();
     list.Push(std::move(t));
-    Json body = Json::MakeObject();
-    body.Set("threads", std::move(list));
-    return Respond(a, req, true, std::move(body));
+    return RespondList(a, req, "threads", std::move(list));
   }
   if (cmd == "stackTrace") return StackTrace(a, req);
   if (cmd == "scopes") return Scopes(a, req);

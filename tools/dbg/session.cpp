@@ -277,6 +277,14 @@ std::string ObjectOf(const std::string& file) {
 
 uint32_t ObjectHash(const std::string& object) { return base::NameCrc32(object.c_str()); }
 
+std::string SourceFileOf(const std::string& object) {
+  std::string n = object;
+  for (char& c : n)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  size_t dot = n.rfind('.');
+  return (dot == std::string::npos ? n : n.substr(0, dot)) + ".mjs";
+}
+
 bool AddBreakpoint(Session& s, const std::string& object, int line, int32_t* result) {
   return Request(s, rt::kDbgAddBreak, ObjectHash(object), line, result);
 }

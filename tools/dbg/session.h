@@ -77,6 +77,8 @@ bool Go(Session& s);  // the first go after the breakpoints were sent
 // name cannot be one.
 std::string ObjectOf(const std::string& file);
 uint32_t ObjectHash(const std::string& object);
+// The source file an object is compiled from by default: "LIB.MJO" -> "lib.mjs".
+std::string SourceFileOf(const std::string& object);
 // Result of adding: 0 added, 1 refused (present already, or the table is full).
 bool AddBreakpoint(Session& s, const std::string& object, int line, int32_t* result);
 bool RemoveBreakpoint(Session& s, const std::string& object, int line, int32_t* result);
