@@ -44,11 +44,11 @@ plat::BoxAnswer Show(const std::string& text, plat::BoxButtons buttons, plat::Bo
   return plat::ShowBox(r);
 }
 
+}  // namespace
+
 void RunPreBoxHook() {
   if (g_box.pre_box) g_box.pre_box();
 }
-
-}  // namespace
 
 std::string FormatV(const char* format, va_list ap, size_t limit) {
   char buf[4096];

@@ -34,6 +34,7 @@ void ErrorBoxOrExit(const char* text);
 // from a box. The caption provider gives the main window's current title.
 using BoxHook = void (*)();
 void SetPreBoxHook(BoxHook hook);
+void RunPreBoxHook();  // for what leaves the window as a box would (opening the log)
 void SetExitHook(BoxHook hook);
 void SetCaptionProvider(const char* (*caption)());
 const char* BoxCaption();

@@ -1,6 +1,7 @@
 // The message pump the interpreter runs once per pass: SDL events and the
 // scripted input become window messages, the orderly end after
 // --quit-after-ms is checked, and what is out of date is painted.
+#include "host/debugger_link.h"
 #include "host/presentation.h"
 #include "host/scripted_input.h"
 #include "host/startup.h"
@@ -26,6 +27,7 @@ bool PumpMessages() {
   if (g_pump.quit_after_ms >= 0 && plat::Millis() - g_pump.started_ms >= static_cast<uint32_t>(g_pump.quit_after_ms))
     RequestSystemEnd();
   plat::PollMessages([](const plat::Msg& m) { SendWindowMessage(m); });
+  PumpDebuggerLink();
   DeliverDueInput();
   Paint();
   return !QuitPosted();

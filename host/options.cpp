@@ -23,6 +23,8 @@ void PrintUsage(std::FILE* out) {
       "  --quit-after-ms=N    end in an orderly way after N ms\n"
       "  --screenshot=FILE    when the program ends, write the screen as a 24-bit PNG\n"
       "  --input=FILE         scripted input events, one per line: MS EVENT ARGS\n"
+      "  /DEBUG:PATH          attach the debugger listening on the socket PATH\n"
+      "                       (velnor-dbg starts the game this way)\n"
       "  --help               print this text and exit\n"
       "  --version            print the version and exit\n"
       "\n"
@@ -63,8 +65,7 @@ bool ParseOptions(int argc, char** argv, Options* out) {
     } else if (a.rfind("--input=", 0) == 0) {
       out->input = value("--input=");
     } else if (a.rfind("/DEBUG:", 0) == 0) {
-      // The debugger's link switch: accepted so that a debugger can start
-      // the game, and ignored until the link exists.
+      out->debugger = value("/DEBUG:");
     } else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr, "velnor: unknown option %s\n", a.c_str());
       return false;

@@ -13,6 +13,7 @@ struct Options {
   int quit_after_ms = -1;
   std::string screenshot;
   std::string input;
+  std::string debugger;  // /DEBUG:PATH, the debugger's socket
   bool help = false;     // --help: print the usage and end
   bool version = false;  // --version: print the version and end
 };

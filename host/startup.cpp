@@ -28,6 +28,8 @@
 #include "fs/fs.h"
 #include "graphics/graphics.h"
 #include "graphics/present.h"
+#include "host/debugger_link.h"
+#include "host/dev_commands.h"
 #include "host/input.h"
 #include "host/main_window.h"
 #include "host/presentation.h"
@@ -281,10 +283,12 @@ bool StartupSteps(int* code) {
   InitPresentation();
   SetScreenSize(W, H);
   AddWindowHandler(ShutdownRequestHandler);
+  AddWindowHandler(DevKeyHandler);
   ChooseMovieMethod();  // settles (and remembers) the method after a crash during a movie
   txt::Init();
   snd::Init();
   snd::StartReportFromEnvironment();
+  ConnectDebugger(o.debugger);
   plat::ShowMainWindow();
   SettleDisplaySettings();
   base::SetExitHook(FatalExitCleanup);

@@ -23,6 +23,8 @@
 #include "base/run_mode.h"
 #include "config/config.h"
 #include "fs/fs.h"
+#include "fs/os_path.h"
+#include "platform/box.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/file.h"
@@ -59,9 +61,13 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "\\" + name;
 }
 
-bool OsStat(const std::string& cp932, struct stat* st) {
-  std::string os;
-  return vfs::OsPath(cp932.c_str(), &os) && ::stat(os.c_str(), st) == 0;
+// Matched without case, as every resource open is: object records hold
+// upper-case names ("START.MJO") whatever the files are called.
+bool OsStat(const std::string& cp932, struct stat* st, std::string* found_os = nullptr) {
+  std::string os, found;
+  if (!vfs::OsPath(cp932.c_str(), &os) || !vfs::ResolveCaseless(os, &found, st)) return false;
+  if (found_os) *found_os = found;
+  return true;
 }
 
 // 100-ns units since 1601, as the file times of the runtime count.
@@ -243,10 +249,17 @@ void OpenEditorAt(Object* obj, int line) {
   std::string n = FileNamePart(obj->name);
   if (!vfs::Ffpath((n + ".mjo").c_str(), &object)) return;
   std::string source = SourceFor(object, n), source_os;
-  if (source.empty() || !vfs::OsPath(source.c_str(), &source_os)) return;
+  struct stat st;
+  if (source.empty() || !OsStat(source, &st, &source_os)) return;
   std::vector<std::string> words = SplitCommand(plat::Utf8FromCp932(cmd));
   if (words.empty()) return;
   for (std::string& w : words) w = ReplaceAll(ReplaceAll(w, "%fn%", source_os), "%line%", std::to_string(line));
+  if (plat::IsHeadless()) {  // headless runs start no other program: say what would run
+    std::string shown;
+    for (const std::string& w : words) shown += (shown.empty() ? "" : " ") + w;
+    std::fprintf(stderr, "velnor: editor %s\n", shown.c_str());
+    return;
+  }
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);

@@ -48,7 +48,7 @@ std::string ComposeTrace(const std::string& message) {
 }
 
 void OpenErrorLine() {
-  if (cfg::SettingInt("AutoOpenErrorLine", 0) == 0) return;
+  if (cfg::SettingInt("AutoOpenErrorLine", 1) == 0) return;
   Thread* t = CurThread();
   if (!t) return;
   Frame* cur = &t->frames[t->depth];

@@ -12,6 +12,7 @@
 #include "base/bytes.h"
 #include "platform/cp932.h"
 #include "runtime/builtin.h"
+#include "runtime/debugger.h"
 #include "runtime/decode.h"
 #include "runtime/error.h"
 #include "runtime/object.h"
@@ -782,6 +783,7 @@ void OpPushString(Exec& x, const Instruction& ins) {
 void OpLineOf(Thread* t, Frame* f, uint16_t line) {
   f->line = line;
   g_seams.mark_line(t, f);
+  if (DebuggerAttached()) DebuggerLine(t, f);
 }
 
 void OpLine(Exec& x, uint16_t line) { OpLineOf(x.t, x.f, line); }
