@@ -2,6 +2,7 @@
 // state, runs one table, wall or computer-player operation on it, and copies
 // everything back before it pushes its result.
 #include "mahjong/mahjong.h"
+#include "mahjong/com.h"
 #include "mahjong/staging.h"
 #include "mahjong/table.h"
 #include "mahjong/wall.h"
@@ -117,6 +118,54 @@ BuiltinStatus mahjong_return_tile(Args& a) {
   return Bridged([tile](MahjongState& st) { ReturnTile(st.wall, tile); return 0; });
 }
 
+BuiltinStatus mahjong_com_plan(Args&) {
+  return Bridged([](MahjongState& st) { ComPlan(st, Difficulty()); return 0; });
+}
+
+BuiltinStatus mahjong_com_draw(Args& a) {
+  int c = a.Int(1);
+  return Bridged([c](MahjongState& st) { return ComDraw(st, c); });
+}
+
+BuiltinStatus mahjong_com_discard_slot(Args& a) {
+  int c = a.Int(1);
+  return Bridged([c](MahjongState& st) { return ComDiscardSlot(st, c); });
+}
+
+BuiltinStatus mahjong_com_complete(Args& a) {
+  int c = a.Int(1);
+  return Bridged([c](MahjongState& st) { return ComComplete(st, c); });
+}
+
+BuiltinStatus mahjong_com_tenpai_discard(Args& a) {
+  int c = a.Int(1);
+  int32_t tile = a.Int(2);
+  return Bridged([c, tile](MahjongState& st) { return ComTenpaiDiscard(st, c, tile); });
+}
+
+BuiltinStatus mahjong_com_show_hand(Args& a) {
+  int c = a.Int(1);
+  return Bridged([c](MahjongState& st) { ComShowHand(st.vars, c); return 0; });
+}
+
+BuiltinStatus mahjong_com_pon(Args& a) {
+  int c = a.Int(1);
+  return Bridged([c](MahjongState& st) { return ComPon(st, c); });
+}
+
+BuiltinStatus mahjong_com_chi(Args& a) {
+  int c = a.Int(1);
+  return Bridged([c](MahjongState& st) { return ComChi(st, c); });
+}
+
+BuiltinStatus mahjong_player_draw(Args&) {
+  return Bridged([](MahjongState& st) { return PlayerDraw(st); });
+}
+
+BuiltinStatus mahjong_add_dora(Args&) {
+  return Bridged([](MahjongState& st) { AddDora(st); return 0; });
+}
+
 }  // namespace
 
 void SetDifficultySource(int (*source)()) { g_difficulty_source = source; }
@@ -148,6 +197,16 @@ void RegisterBuiltins() {
   RegisterBuiltin("mahjong_draw", mahjong_draw);
   RegisterBuiltin("mahjong_draw_kind", mahjong_draw_kind);
   RegisterBuiltin("mahjong_return_tile", mahjong_return_tile);
+  RegisterBuiltin("mahjong_com_plan", mahjong_com_plan);
+  RegisterBuiltin("mahjong_com_draw", mahjong_com_draw);
+  RegisterBuiltin("mahjong_com_discard_slot", mahjong_com_discard_slot);
+  RegisterBuiltin("mahjong_com_complete", mahjong_com_complete);
+  RegisterBuiltin("mahjong_com_tenpai_discard", mahjong_com_tenpai_discard);
+  RegisterBuiltin("mahjong_com_show_hand", mahjong_com_show_hand);
+  RegisterBuiltin("mahjong_com_pon", mahjong_com_pon);
+  RegisterBuiltin("mahjong_com_chi", mahjong_com_chi);
+  RegisterBuiltin("mahjong_player_draw", mahjong_player_draw);
+  RegisterBuiltin("mahjong_add_dora", mahjong_add_dora);
 }
 
 }  // namespace mj

@@ -28,11 +28,6 @@ struct Feature {
 };
 
 const std::vector<Feature> kNotBuilt = {
-    // The computer players (the scorer and the script bridge are built).
-    {"mahjong computer players",
-     {"mahjong_add_dora", "mahjong_com_chi", "mahjong_com_complete", "mahjong_com_discard_slot", "mahjong_com_draw",
-      "mahjong_com_plan", "mahjong_com_pon", "mahjong_com_show_hand", "mahjong_com_tenpai_discard",
-      "mahjong_player_draw"}},
     // The configuration dialogs, the user settings they edit, and the text-input dialog.
     {"settings and dialogs",
      {"config_dialog", "config_dialog_1", "config_dialog_2", "input_string", "font_always", "font_anti_get",
