@@ -219,3 +219,74 @@ TEST(MahjongBridge, AMissingVariableGivesOneBoxPerCallAndTheCallCompletes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MahjongComputer, PlanCompleteShowAndTenpaiDiscardThroughTheBuiltins) {
+  std::string body =
+      "$mj_setup(2); @com_lvl#[0] = 7; mahjong_new_wall(); mahjong_com_plan();\n"
+      "int _i, _ok = 1;\n"
+      "for (_i = 0; _i < 14; _i++) if (@M_com_end#[0][_i] <= 0) _ok = 0;\n"
+      "debugout(\"plan\", @M_com_yuusen, _ok, @M_com_is_tenpai#[0], @M_com_te_susunda#[0] >= 4 && @M_com_te_susunda#[0] <= 6, "
+      "@M_com_do_naki#[0], @M_com_do_reach#[0]);\n"
+      "mahjong_com_show_hand(0); _ok = 1;\n"
+      "for (_i = 0; _i < 14; _i++) if (@M_com_pre_te#[0][_i] != @M_com_end#[0][_i] * 10) _ok = 0;\n"
+      "debugout(\"shown\", _ok);\n"
+      "int _t = mahjong_com_draw(0); int _slot = mahjong_com_discard_slot(0);\n"
+      "debugout(\"draw\", _t >= 10 && _t < 380, _slot >= 0 && _slot <= 13);\n"
+      "debugout(\"done\", mahjong_com_tenpai_discard(0, _t), @M_com_end2#[0][13]);\n"
+      "_ok = 1; for (_i = 0; _i < 13; _i++) if (@M_com_pre_te#[0][_i] != @M_com_end2#[0][_i] || @M_com_end2#[0][_i] / 10 == 0) _ok = 0;\n"
+      "debugout(\"realised\", _ok);\n"
+      // Once tenpai the shown hand is the realised one, meld kinds and all.
+      "@M_com_is_tenpai#[0] = 1; @M_com_pre_te#[0][0] = 0; mahjong_com_show_hand(0);\n"
+      "debugout(\"tenpai\", @M_com_pre_te#[0][0] == @M_com_end2#[0][0], mahjong_com_pon(0));\n"
+      "debugout(\"bad\", mahjong_com_draw(1), mahjong_com_complete(-1), mahjong_com_pon(5), mahjong_com_chi(3));\n";
+  auto lines = Lines(RunTable(body));
+  EXPECT_EQ(lines, (std::vector<std::string>{"plan 0 1 0 1 1 0", "shown 1", "draw 1 1", "done 1 600", "realised 1",
+                                             "tenpai 1 0", "bad 0 0 0 0"}));
+}
+
+TEST(MahjongComputer, PonTakesThePlannedTripletAndNeverAKindItThrew) {
+  // Style 7 plans a pair and four triplets that may be called.
+  std::string body =
+      "$mj_setup(4); @com_lvl#[0] = 7; @com_lvl#[1] = 7; @com_lvl#[2] = 7; @com_tuyosa#[0] = 0;\n"
+      "mahjong_new_wall(); mahjong_com_plan(); mahjong_com_show_hand(0); @M_com_do_naki#[0] = 1;\n"
+      "int _k = @M_com_end#[0][2]; @M_last_sute = _k * 10 + 3; @M_last_sute_pl = 3;\n"
+      "@M_com_sute#[0][0] = _k * 10; debugout(\"thrown\", mahjong_com_pon(0));\n"
+      "@M_com_sute#[0][0] = -1; int _got = 0, _n; for (_n = 0; _n < 40 && !_got; _n++) _got = mahjong_com_pon(0);\n"
+      "debugout(\"pon\", _got, @M_com_naki_flag#[0][0], @M_com_naki_flag#[0][1], @M_com_naki_flag#[0][2], "
+      "@M_com_naki_flag#[0][3], @M_com_pre_te#[0][0] == _k * 10 + 3, @M_com_pre_te#[0][1] / 10 == _k, "
+      "@M_com_end#[0][0] == _k, @M_com_endnaki#[0][0], @M_com_end2#[0][0] == _k * 10 + 3);\n" +
+      Show("mark", "@M_com_naki_flag2#", 3, 0);
+  auto lines = Lines(RunTable(body));
+  // Computer player 0 claiming the human's discard with four players marks its first tile.
+  EXPECT_EQ(lines, (std::vector<std::string>{"thrown 0", "pon 1 4 4 4 0 1 1 1 4 1", "mark 1 0 0"}));
+}
+
+TEST(MahjongComputer, ChiBuildsThePlannedSequenceAndMarksTheClaimedTile) {
+  // Style 8 plans a pair and four sequences; calls are switched on by hand.
+  std::string body =
+      "$mj_setup(4); @com_lvl#[0] = 8; mahjong_new_wall(); mahjong_com_plan(); mahjong_com_show_hand(0);\n"
+      "debugout(\"off\", @M_com_do_naki#[0]);\n"
+      "int _k = @M_com_end#[0][3]; @M_last_sute = _k * 10 + 3; @M_last_sute_pl = 2;\n"
+      "debugout(\"never\", mahjong_com_chi(0));\n"
+      "@M_com_do_naki#[0] = 2; int _got = 0, _n; for (_n = 0; _n < 60 && !_got; _n++) _got = mahjong_com_chi(0);\n"
+      "debugout(\"chi\", _got, @M_com_naki_flag#[0][0], @M_com_naki_flag#[0][1], @M_com_naki_flag#[0][2], "
+      "@M_com_end#[0][0] + 1 == @M_com_end#[0][1], @M_com_pre_te#[0][0] / 10 == @M_com_end#[0][0], "
+      "@M_com_naki_flag2#[0][0] + @M_com_naki_flag2#[0][1] + @M_com_naki_flag2#[0][2]);\n";
+  auto lines = Lines(RunTable(body));
+  EXPECT_EQ(lines, (std::vector<std::string>{"off 0", "never 0", "chi 1 1 2 3 1 1 1"}));
+}
+
+TEST(MahjongComputer, PlayerDrawAndDoraIndicators) {
+  std::string body =
+      "$mj_setup(4); mahjong_new_wall(); mahjong_deal(); @M_my_luck = 115;\n"
+      "int _t = mahjong_player_draw(); debugout(\"draw\", _t >= 10 && _t < 380, @M_my_pre_te#[13]);\n"
+      "mahjong_add_dora(); debugout(\"dora\", @M_dora#[0] > 9, @M_dora_ura#[0] > 9, @M_dora#[1], @M_dora_ura#[1]);\n"
+      "int _i; for (_i = 1; _i < 6; _i++) { @M_dora#[_i] = 10; }\n"
+      "mahjong_add_dora(); debugout(\"full\", @M_dora#[6], @M_dora_ura#[6]);\n";
+  auto lines = Lines(RunTable(body));
+  EXPECT_EQ(lines, (std::vector<std::string>{"draw 1 600", "dora 1 1 -1 -1", "full -1 -1"}));
+}
+
+}  // namespace
