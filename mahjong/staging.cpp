@@ -145,6 +145,13 @@ int Shared(const VarSlot& v, const rt::Arr* a) {
 
 MahjongState& State() { return g_state; }
 
+int BridgeVariableCount() { return static_cast<int>(sizeof g_slots / sizeof g_slots[0]); }
+
+BridgeVariable BridgeVariableAt(int i) {
+  const VarSlot& v = g_slots[std::clamp(i, 0, BridgeVariableCount() - 1)];
+  return {v.name, v.size, v.array, ScopeOf(v) == rt::kEternal, v.dir == kStoreOnly};
+}
+
 void ResetMahjongState() { std::memset(static_cast<void*>(&g_state), 0, sizeof g_state); }
 
 void LoadMahjongState() {

@@ -87,6 +87,19 @@ void ResetMahjongState();
 void LoadMahjongState();
 void StoreMahjongState();
 
+// The variables the bridge copies, by their full names, for tools that
+// make a table without a script (fuzzing, benchmarks). size is 1 for a
+// scalar; an array's size counts every row.
+struct BridgeVariable {
+  const char* name;
+  int size;
+  bool array;
+  bool eternal;
+  bool result;  // written back only
+};
+int BridgeVariableCount();
+BridgeVariable BridgeVariableAt(int i);
+
 // The hand arrays of player p (0..2 a computer player, 3 the human); false
 // for any other p.
 bool HandOf(Staging& s, int p, HandArrays* out);
