@@ -1,15 +1,18 @@
 // The mahjong bridge takes whatever a script left in its variables: any
 // contents, arrays of any size, variables missing or of another kind. The
-// input gives, for every bridge variable, its form and contents, then the
-// generator's seed and a list of builtin calls with their arguments; every
-// call must complete without reading or writing outside a buffer.
+// input gives the table size, the generator's seed and a list of builtin
+// calls with their arguments, then the form and contents of the bridge
+// variables (those the input does not reach keep an empty table's values);
+// every call must complete without reading or writing outside a buffer.
 //
+//   u8 players (2 + n % 3), u32 seed, u8 calls (n % 32),
+//   calls x { u8 builtin, i16 x 3 arguments },
 //   per variable: u8 form (0-4 as the table expects it, 5 missing, 6 a
 //                 float, 7 an array of another size), then for an array
 //                 u8 size (form 7), and the elements as i16 each
-//   u32 seed, then calls: u8 builtin, i16 x 3 arguments
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "base/hash.h"
@@ -39,7 +42,7 @@ struct Reader {
 };
 
 void Shape(Reader& in) {
-  for (int i = 0; i < mj::BridgeVariableCount(); ++i) {
+  for (int i = 0; i < mj::BridgeVariableCount() && in.n > 0; ++i) {
     mj::BridgeVariable v = mj::BridgeVariableAt(i);
     rt::Cell* c = mjvm::Var(v.name);
     int form = in.U8() % 8;
@@ -54,7 +57,7 @@ void Shape(Reader& in) {
       continue;
     }
     if (!v.array) {
-      c->i = in.I16();
+      if (std::strcmp(v.name, "@M_maj_mode@GLOBAL") != 0 || form == 4) c->i = in.I16();
       continue;
     }
     if (form == 7) {
@@ -62,7 +65,7 @@ void Shape(Reader& in) {
       rt::Release(c->a);
       c->a = rt::NewArr(rt::kIntArray, 1, 1, size);
     }
-    for (int32_t k = 0; k < c->a->count(); ++k) c->a->ints[k] = in.I16();
+    for (int32_t k = 0; k < c->a->count() && in.n > 0; ++k) c->a->ints[k] = in.I16();
   }
 }
 
@@ -70,13 +73,17 @@ void Shape(Reader& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
-  mjvm::MakeTable(4);
-  Shape(in);
+  mjvm::MakeTable(2 + in.U8() % 3);
   rt::SeedRandom(in.U32());
-  for (int calls = 0; in.n > 0 && calls < 64; ++calls) {
-    int b = in.U8() % kBuiltinCount;
-    int32_t a1 = in.I16(), a2 = in.I16(), a3 = in.I16();
-    mjvm::Call(kBuiltins[b], {a1, a2, a3});
+  struct CallArgs { int builtin; int32_t a1, a2, a3; };
+  std::vector<CallArgs> calls(in.U8() % 32);
+  for (CallArgs& c : calls) {
+    c.builtin = in.U8() % kBuiltinCount;
+    c.a1 = in.I16();
+    c.a2 = in.I16();
+    c.a3 = in.I16();
   }
+  Shape(in);
+  for (const CallArgs& c : calls) mjvm::Call(kBuiltins[c.builtin], {c.a1, c.a2, c.a3});
   return 0;
 }

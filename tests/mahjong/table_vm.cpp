@@ -2,6 +2,7 @@
 #include "table_vm.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -49,9 +50,21 @@ void MakeTable(int players) {
 
 rt::Cell* Var(const char* full_name) { return rt::FindVariableAnyScope(base::NameCrc32(full_name)); }
 
+namespace {
+
+rt::BuiltinFn Handler(const char* name) {
+  int count = 0;
+  const rt::BuiltinListEntry* list = rt::BuiltinList(&count);
+  for (int i = 0; i < count; ++i)
+    if (std::strcmp(list[i].name, name) == 0) return rt::FindBuiltin(list[i].hash);
+  return nullptr;
+}
+
+}  // namespace
+
 int32_t Call(const char* name, std::initializer_list<int32_t> args) {
-  rt::BuiltinFn fn = rt::FindBuiltin(base::NameCrc32(name));
-  if (!fn) return INT32_MIN;
+  rt::BuiltinFn fn = Handler(name);
+  if (!fn) std::abort();  // a name this table does not know is a mistake in the caller
   std::vector<int32_t> list(args);
   for (auto it = list.rbegin(); it != list.rend(); ++it) rt::PushInt(*it);
   rt::Frame* f = rt::CurFrame();
