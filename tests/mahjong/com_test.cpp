@@ -123,6 +123,27 @@ TEST(MahjongCom, NoCallOnAThrownKindWhileTenpaiOrAfterTheFourthMeld) {
   EXPECT_EQ(ComChi(State(), 0), 0);
 }
 
+TEST(MahjongCom, AFourthCallSetsTheProgressCounterTo15) {
+  rt::SeedRandom(6);
+  Staging& s = Table(4, 59);
+  ComPlan(State(), 1);
+  EXPECT_EQ(s.com_te_susunda[0], 12);
+  const int32_t target[kHandTiles] = {11, 11, 11, 12, 12, 12, 13, 13, 13, 35, 35, 35, 31, 31};
+  const int32_t plan[kHandTiles] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 0, 0};
+  std::copy(target, target + kHandTiles, s.com_end[0]);
+  std::copy(plan, plan + kHandTiles, s.com_endnaki[0]);
+  for (int i = 0; i < 9; ++i) s.com_naki_flag[0][i] = kPon;
+  s.com_do_naki[0] = 1;
+  s.com_yuusen = 0;
+  s.last_sute = 351;
+  s.last_sute_pl = 1;
+  ASSERT_EQ(ComPon(State(), 0), 1);
+  EXPECT_EQ(s.com_te_susunda[0], 15);
+  EXPECT_EQ(s.com_naki_flag[0][9], kPon);
+  EXPECT_EQ(s.com_pre_te[0][9], 351);
+  EXPECT_EQ(s.com_naki_flag2[0][11], 1);  // from computer player 1: the third tile
+}
+
 TEST(MahjongCom, AWinningTileIsMoreUsefulThanAnyOther) {
   ResetMahjongState();
   Staging& s = State().vars;
