@@ -179,6 +179,15 @@ int MarkOffset(int players, int c, int d) {
   return -1;
 }
 
+// The kind of the last discard when computer player c may call it at all:
+// never while tenpai, never a kind it has thrown itself; else 0.
+int ClaimableKind(const Staging& s, int c) {
+  if (!IsCom(s, c)) return 0;
+  int k = KindOf(s.last_sute);
+  if (k == 0 || s.com_is_tenpai[c] != 0 || HasDiscarded(s.com_sute[c], k)) return 0;
+  return k;
+}
+
 void RaiseProgress(Staging& s, int c) {
   if (R() % 2 == 1) s.com_te_susunda[c] = static_cast<int32_t>(static_cast<uint32_t>(s.com_te_susunda[c]) + 1u);
 }
@@ -255,10 +264,9 @@ void ComShowHand(Staging& s, int c) {
 
 int32_t ComPon(MahjongState& st, int c) {
   Staging& s = st.vars;
-  if (!IsCom(s, c)) return 0;
   int32_t t = s.last_sute;
-  int k = KindOf(t);
-  if (k == 0 || s.com_is_tenpai[c] != 0 || HasDiscarded(s.com_sute[c], k)) return 0;
+  int k = ClaimableKind(s, c);
+  if (k == 0) return 0;
   int found = -1;
   for (int i = 0; i < kHandTiles && found < 0; ++i) {
     if (s.com_naki_flag[c][i] == kConcealed && s.com_endnaki[c][i] == kPon && s.com_end[c][i] == k) found = i;
@@ -289,10 +297,9 @@ int32_t ComPon(MahjongState& st, int c) {
 
 int32_t ComChi(MahjongState& st, int c) {
   Staging& s = st.vars;
-  if (!IsCom(s, c)) return 0;
   int32_t t = s.last_sute;
-  int k = KindOf(t);
-  if (k == 0 || s.com_is_tenpai[c] != 0 || HasDiscarded(s.com_sute[c], k)) return 0;
+  int k = ClaimableKind(s, c);
+  if (k == 0) return 0;
   int found = -1;
   for (int i = 0; i < kHandTiles; ++i) {
     if (s.com_naki_flag[c][i] != kConcealed || s.com_end[c][i] != k) continue;

@@ -247,9 +247,11 @@ TEST(MahjongComputer, PlanCompleteShowAndTenpaiDiscardThroughTheBuiltins) {
 }
 
 TEST(MahjongComputer, PonTakesThePlannedTripletAndNeverAKindItThrew) {
-  // Style 7 plans a pair and four triplets that may be called.
+  // Style 79 always plans a half flush with calls: an honour pair, then a
+  // triplet that may be called. Alone at a table of two, computer player 0 is
+  // the priority player, so the wall always holds the tiles its pon needs.
   std::string body =
-      "$mj_setup(4); @com_lvl#[0] = 7; @com_lvl#[1] = 7; @com_lvl#[2] = 7; @com_tuyosa#[0] = 0;\n"
+      "$mj_setup(2); @com_lvl#[0] = 79;\n"
       "mahjong_new_wall(); mahjong_com_plan(); mahjong_com_show_hand(0); @M_com_do_naki#[0] = 1;\n"
       "int _k = @M_com_end#[0][2]; @M_last_sute = _k * 10 + 3; @M_last_sute_pl = 3;\n"
       "@M_com_sute#[0][0] = _k * 10; debugout(\"thrown\", mahjong_com_pon(0));\n"
@@ -259,23 +261,25 @@ TEST(MahjongComputer, PonTakesThePlannedTripletAndNeverAKindItThrew) {
       "@M_com_end#[0][0] == _k, @M_com_endnaki#[0][0], @M_com_end2#[0][0] == _k * 10 + 3);\n" +
       Show("mark", "@M_com_naki_flag2#", 3, 0);
   auto lines = Lines(RunTable(body));
-  // Computer player 0 claiming the human's discard with four players marks its first tile.
-  EXPECT_EQ(lines, (std::vector<std::string>{"thrown 0", "pon 1 4 4 4 0 1 1 1 4 1", "mark 1 0 0"}));
+  // At a table of two the claimed tile's mark goes to the meld's second tile.
+  EXPECT_EQ(lines, (std::vector<std::string>{"thrown 0", "pon 1 4 4 4 0 1 1 1 4 1", "mark 0 1 0"}));
 }
 
 TEST(MahjongComputer, ChiBuildsThePlannedSequenceAndMarksTheClaimedTile) {
-  // Style 8 plans a pair and four sequences; calls are switched on by hand.
+  // Style 66 always plans a straight (a pair, then the sequences 1-2-3, 4-5-6
+  // and 7-8-9 of one suit) with calls. At a table of two the wall holds every
+  // tile the priority player plans.
   std::string body =
-      "$mj_setup(4); @com_lvl#[0] = 8; mahjong_new_wall(); mahjong_com_plan(); mahjong_com_show_hand(0);\n"
-      "debugout(\"off\", @M_com_do_naki#[0]);\n"
+      "$mj_setup(2); @com_lvl#[0] = 66; mahjong_new_wall(); mahjong_com_plan(); mahjong_com_show_hand(0);\n"
+      "debugout(\"on\", @M_com_do_naki#[0]);\n"
       "int _k = @M_com_end#[0][3]; @M_last_sute = _k * 10 + 3; @M_last_sute_pl = 2;\n"
-      "debugout(\"never\", mahjong_com_chi(0));\n"
+      "@M_com_do_naki#[0] = 0; debugout(\"never\", mahjong_com_chi(0));\n"
       "@M_com_do_naki#[0] = 2; int _got = 0, _n; for (_n = 0; _n < 60 && !_got; _n++) _got = mahjong_com_chi(0);\n"
       "debugout(\"chi\", _got, @M_com_naki_flag#[0][0], @M_com_naki_flag#[0][1], @M_com_naki_flag#[0][2], "
       "@M_com_end#[0][0] + 1 == @M_com_end#[0][1], @M_com_pre_te#[0][0] / 10 == @M_com_end#[0][0], "
       "@M_com_naki_flag2#[0][0] + @M_com_naki_flag2#[0][1] + @M_com_naki_flag2#[0][2]);\n";
   auto lines = Lines(RunTable(body));
-  EXPECT_EQ(lines, (std::vector<std::string>{"off 0", "never 0", "chi 1 1 2 3 1 1 1"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"on 1", "never 0", "chi 1 1 2 3 1 1 1"}));
 }
 
 TEST(MahjongComputer, PlayerDrawAndDoraIndicators) {
