@@ -236,8 +236,9 @@ void ThirteenOrphans(Plan& p) {
   static const int kOrphans[13] = {1, 9, 11, 19, 21, 29, 31, 32, 33, 34, 35, 36, 37};
   p.riichi = 1;
   p.calls = 0;
+  // A fixed list, not a drawn kind: north belongs to it at every table.
   for (int k : kOrphans) {
-    if (!p.Allowed(k)) {
+    if (p.pool[k] < 1) {
       p.failed = true;
       return;
     }

@@ -91,6 +91,21 @@ TEST(MahjongCom, EveryStyleEndsAndPlansOnlyKindsTheTableHas) {
   }
 }
 
+TEST(MahjongCom, ThirteenOrphansHoldNorthWithThreePlayers) {
+  // Style 27 plans thirteen orphans half of the time (its own choice).
+  rt::SeedRandom(2);
+  int orphans = 0;
+  for (int round = 0; round < 40; ++round) {
+    Staging& s = Table(3, 27);
+    ComPlan(State(), 1);
+    bool all = true;
+    for (int k : {1, 9, 11, 19, 21, 29, 31, 32, 33, 34, 35, 36, 37})
+      all = all && std::count(s.com_end[0], s.com_end[0] + kHandTiles, k) >= 1;
+    orphans += all;
+  }
+  EXPECT_GT(orphans, 10);
+}
+
 TEST(MahjongCom, ThePriorityPlayerReservesItsTarget) {
   rt::SeedRandom(3);
   Staging& s = Table(2, 1);
