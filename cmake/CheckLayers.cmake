@@ -23,7 +23,7 @@ set(allowed_text     text graphics ${below_runtime})
 set(allowed_audio    audio ${below_runtime})
 set(allowed_movie    movie graphics audio ${below_runtime})
 set(allowed_persist  persist graphics text audio ${below_runtime})
-set(allowed_mahjong  mahjong base platform)
+set(allowed_mahjong  mahjong ${below_runtime})
 set(allowed_host     host persist movie audio text graphics mahjong ${below_runtime})
 
 set(engine_folders platform base fs config runtime graphics text audio movie persist mahjong host)

@@ -36,6 +36,7 @@
 #include "host/scripted_input.h"
 #include "host/shell_state.h"
 #include "host/window_chain.h"
+#include "mahjong/mahjong.h"
 #include "persist/persist.h"
 #include "platform/box.h"
 #include "platform/clock.h"
@@ -242,6 +243,8 @@ void RegisterAllBuiltins() {
   snd::RegisterBuiltins();
   gfx::RegisterBuiltins();
   persist::RegisterBuiltins();
+  mj::RegisterBuiltins();
+  mj::SetDifficultySource([] { return Shell().nanido; });
 }
 
 // --- start-up ---

@@ -171,10 +171,13 @@ int32_t EvaluateHand(HandRecord& hand, const Rules& rules, Evaluation* work) {
   }
 
   // A reading replaces the best so far when it pays at least as much and has
-  // at least as many han: among equal ones the later wins.
+  // at least as many han: among equal ones the later wins. A reading without
+  // yaku is no win at all, however many dora it holds, so it is never chosen
+  // and the result fields stay cleared.
   int32_t best_ron = 0, best_han = 0;
   for (int i = 0; i < ev.count; ++i) {
     const Decomposition& d = ev.readings[i];
+    if (d.total_fu <= 0) continue;
     if (d.ron >= best_ron && d.total_han >= best_han) {
       ev.chosen = i;
       best_ron = d.ron;

@@ -172,6 +172,17 @@ TEST(Program, ExitsZeroWhenEveryHandScores) {
       << r.out;
 }
 
+TEST(Program, DoraAloneScoreNothing) {
+  // c123m 456p 789s 234p 9m9m, won on the second 9m: open, no yaku; the 8m
+  // indicator makes the pair two dora, which count for nothing without a yaku.
+  ToolRun r = RunTool("score",
+                      "{\"tiles\": [10,20,30, 140,152,160,270,280,290,120,130,141,90, 91],"
+                      " \"meld_kinds\": [1,2,3, 0,0,0,0,0,0,0,0,0,0,0], \"dora_indicators\": [8]}\n");
+  EXPECT_NE(r.out.find("\"han\":0,\"fu\":0,\"ron\":0,\"dealer_share\":0,\"others_share\":0,\"yaku\":[]}"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST(Program, UsageErrors) {
   ToolRun none = RunTool("", "");
   EXPECT_EQ(none.status, 2);

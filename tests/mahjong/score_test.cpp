@@ -58,7 +58,7 @@ const ScoreCase kCases[] = {
      {{"タンヤオ", 1}}},
     {"open tanyao under the rules without kuitan: no yaku", kOpenTanyao, "rules", 0, 0, 0, 0, 0,
      {}},
-    {"dora alone are no yaku", kOpenTanyao, "rules dora=4p", 1, 0, 0, 0, 0, {{"ドラ", 1}}},
+    {"dora alone are no yaku: the results stay cleared", kOpenTanyao, "rules dora=4p", 0, 0, 0, 0, 0, {}},
     {"open hand, two yaku: 20 fu stays", "c234m 234p567s88s34s2s", "", 2, 20, 13, 7, 4,
      {{"三色同順", 1}, {"タンヤオ", 1}}},
 

@@ -28,14 +28,6 @@ struct Feature {
 };
 
 const std::vector<Feature> kNotBuilt = {
-    // The mahjong script bridge and the computer players (the scorer is built).
-    {"mahjong bridge and computer players",
-     {"mahjong_add_dora", "mahjong_can_kan", "mahjong_can_win", "mahjong_chi", "mahjong_com_chi",
-      "mahjong_com_complete", "mahjong_com_discard_slot", "mahjong_com_draw", "mahjong_com_plan", "mahjong_com_pon",
-      "mahjong_com_show_hand", "mahjong_com_tenpai_discard", "mahjong_deal", "mahjong_draw", "mahjong_draw_kind",
-      "mahjong_evaluate", "mahjong_exhaustive_draw", "mahjong_furiten", "mahjong_kan", "mahjong_new_wall",
-      "mahjong_player_draw", "mahjong_pon", "mahjong_publish_result", "mahjong_return_tile",
-      "mahjong_riichi_candidates", "mahjong_seat_winds", "mahjong_sort_hand", "mahjong_wait_count"}},
     // The configuration dialogs, the user settings they edit, and the text-input dialog.
     {"settings and dialogs",
      {"config_dialog", "config_dialog_1", "config_dialog_2", "input_string", "font_always", "font_anti_get",

@@ -320,6 +320,8 @@ Token Lexer::Name() {
       t.type = Tok::Error;
       return t;
     }
+    // Some games end array names with '#' (@hand#@GLOBAL); it is part of the name.
+    while (t.type == Tok::Var && at_ > body && at_ < end_ && s_[at_] == '#') ++at_;
     if (at_ < end_ && s_[at_] == '@') {
       Pos gp = PosAt(at_);
       ++at_;
