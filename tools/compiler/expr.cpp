@@ -399,10 +399,32 @@ int Gen::GenTernary(Expr* x, bool want) {
   return r;
 }
 
+// A builtin's handler takes what it finds on the stack, so a wrong count or a
+// string where it reads a number would pass silently at run time: the
+// compiler holds calls to the table's signature instead.
+bool Gen::CheckBuiltinCount(Expr* x, const BuiltinInfo& b) {
+  if (!b.checked) return true;
+  int given = static_cast<int>(x->list.size());
+  if (given >= b.min_args && (b.max_args < 0 || given <= b.max_args)) return true;
+  std::string shown = b.signature.empty() ? "none" : b.signature;
+  Error(x->pos, "'" + x->text + "' takes " + ArgumentCountText(b) + " (" + shown + "); " + std::to_string(given) +
+                    " given");
+  return false;
+}
+
+void Gen::CheckBuiltinArgKind(Expr* x, const BuiltinInfo& b, size_t i, int given) {
+  if (!b.checked || i >= b.param_kinds.size() || given == kError) return;
+  int want = b.param_kinds[i];
+  if (want == kError || given == want || (IsNumeric(want) && IsNumeric(given))) return;
+  Error(x->list[i]->pos, "argument " + std::to_string(i + 1) + " of '" + x->text + "' is " + KindName(given) +
+                             " where " + KindName(want) + " is expected (" + x->text + "(" + b.signature + "))");
+}
+
 int Gen::GenCall(Expr* x, bool want) {
   uint32_t hash = 0;
   int result = kKInt;
   const FuncSig* sig = nullptr;
+  const BuiltinInfo* builtin = nullptr;
   if (x->func_call) {
     std::string full;
     if (!FullName(x->text, x->pos, &full, &hash)) return kError;
@@ -428,6 +450,8 @@ int Gen::GenCall(Expr* x, bool want) {
     }
     hash = it->second.hash;
     result = it->second.kind;
+    builtin = &it->second;
+    if (!CheckBuiltinCount(x, *builtin)) return result;
   }
   if (x->list.size() > 0xFFFF) {
     Error(x->pos, "too many arguments");
@@ -438,6 +462,7 @@ int Gen::GenCall(Expr* x, bool want) {
     Expr* arg = x->list[i];
     int k = GenExpr(arg, true);
     if (sig) Convert(k, sig->params[i], arg->pos, ("argument " + std::to_string(i + 1)).c_str());
+    if (builtin) CheckBuiltinArgKind(x, *builtin, i, k);
   }
   if (sig) {
     e->Op(want ? OP_call : OP_callp);
