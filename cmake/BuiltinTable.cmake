@@ -1,9 +1,11 @@
 # Reads runtime/builtins.tsv into parallel lists, one entry per builtin:
 #   _bt_hash _bt_name _bt_sub _bt_args _bt_result _bt_meaning _bt_messages
-# Text fields may hold ";", "[" and "]", which CMake lists treat specially, so
-# they are stored with those characters replaced (see _bt_unescape).
+# Text fields may hold ";", "[", "]" and "\\", which CMake lists treat specially, so
+# they are stored with those characters replaced (see _bt_unescape), and an
+# empty field as <NONE>.
 function(_bt_read tsv)
   file(READ ${tsv} _text)
+  string(REPLACE "\\" "<BS>" _text "${_text}")
   string(REPLACE ";" "<SEMI>" _text "${_text}")
   string(REPLACE "[" "<LB>" _text "${_text}")
   string(REPLACE "]" "<RB>" _text "${_text}")
@@ -23,6 +25,12 @@ function(_bt_read tsv)
     list(APPEND _sub "${CMAKE_MATCH_3}")
     list(APPEND _args "${CMAKE_MATCH_4}")
     list(APPEND _result "${CMAKE_MATCH_5}")
+    # An empty first element would vanish from a CMake list; store a mark.
+    foreach(_f 6 7)
+      if("${CMAKE_MATCH_${_f}}" STREQUAL "")
+        set(CMAKE_MATCH_${_f} "<NONE>")
+      endif()
+    endforeach()
     list(APPEND _meaning "${CMAKE_MATCH_6}")
     list(APPEND _messages "${CMAKE_MATCH_7}")
   endforeach()
@@ -36,6 +44,8 @@ function(_bt_unescape var)
   string(REPLACE "<SEMI>" ";" _s "${_s}")
   string(REPLACE "<LB>" "[" _s "${_s}")
   string(REPLACE "<RB>" "]" _s "${_s}")
+  string(REPLACE "<NONE>" "" _s "${_s}")
+  string(REPLACE "<BS>" "\\" _s "${_s}")
   set(${var} "${_s}" PARENT_SCOPE)
 endfunction()
 

@@ -107,10 +107,16 @@ struct Gen {
   int last_line = -1;    // line of the last line instruction on this path
   bool any_text = false;
   int mute = 0;          // dry runs: no code, no diagnostics
+  // The parser dropped broken statements: a name they declared may be missing,
+  // so "undeclared" and "unknown" are not reported (they would be echoes).
+  bool after_parse_errors = false;
 
   // --- program (codegen.cpp) ---
   bool Generate(rt::ObjectImage* image);
   void Error(const Pos& p, const std::string& m);
+  void NameError(const Pos& p, const std::string& m) {
+    if (!after_parse_errors) Error(p, m);
+  }
   void Warning(const Pos& p, const std::string& m);
   int MainLine(const Pos& p) const;
   void MarkLine(const Pos& p);

@@ -128,7 +128,7 @@ VarRef Gen::ResolveVar(Expr* v) {
       for (const LocalVar& l : fn->params)
         if (l.name == v->text) found = &l;
     if (!found) {
-      Error(v->pos, "undeclared local variable '" + v->text + "'");
+      NameError(v->pos, "undeclared local variable '" + v->text + "'");
       return r;
     }
     std::string full;
@@ -143,7 +143,7 @@ VarRef Gen::ResolveVar(Expr* v) {
   if (!FullName(v->text, v->pos, &full, &r.hash)) return r;
   auto it = globals.find(full);
   if (it == globals.end()) {
-    Error(v->pos, "undeclared variable '" + v->text + "'; declare it with its kind, e.g. int " + v->text + ";");
+    NameError(v->pos, "undeclared variable '" + v->text + "'; declare it with its kind, e.g. int " + v->text + ";");
     return r;
   }
   r.ok = true;
@@ -230,6 +230,7 @@ void Gen::PushConst(const ConstVal& c, const Pos& p) {
 }
 
 int Gen::GenExpr(Expr* x, bool want) {
+  if (!x) return kError;  // a part the parser could not read; it reported it
   switch (x->kind) {
     case EK::Call: return GenCall(x, want);
     case EK::Assign: return GenAssign(x, want);
@@ -406,9 +407,8 @@ bool Gen::CheckBuiltinCount(Expr* x, const BuiltinInfo& b) {
   if (!b.checked) return true;
   int given = static_cast<int>(x->list.size());
   if (given >= b.min_args && (b.max_args < 0 || given <= b.max_args)) return true;
-  std::string shown = b.signature.empty() ? "none" : b.signature;
-  Error(x->pos, "'" + x->text + "' takes " + ArgumentCountText(b) + " (" + shown + "); " + std::to_string(given) +
-                    " given");
+  std::string takes = b.max_args == 0 ? "no arguments" : ArgumentCountText(b) + ": " + b.signature;
+  Error(x->pos, "'" + x->text + "' takes " + takes + "; " + std::to_string(given) + " given");
   return false;
 }
 
@@ -430,7 +430,7 @@ int Gen::GenCall(Expr* x, bool want) {
     if (!FullName(x->text, x->pos, &full, &hash)) return kError;
     auto it = funcs.find(full);
     if (it == funcs.end()) {
-      Error(x->pos, "unknown function '" + full + "'; define it or declare it: func " + x->text + "(...);");
+      NameError(x->pos, "unknown function '" + full + "'; define it or declare it: func " + x->text + "(...);");
       return kError;
     }
     sig = &it->second;
@@ -590,7 +590,7 @@ bool Gen::LookupConst(const std::string& name, const Pos& p, ConstVal* out, bool
   }
   if (report) {
     if (builtins.count(name)) Error(p, "builtin '" + name + "' must be called: " + name + "(...)");
-    else Error(p, "unknown name '" + name + "' (variables start with # @ % or _, functions with $)");
+    else NameError(p, "unknown name '" + name + "' (variables start with # @ % or _, functions with $)");
   }
   return false;
 }
@@ -621,7 +621,7 @@ bool Gen::EvalConst(Expr* x, ConstVal* out, bool report) {
       uint32_t hash;
       if (!FullName(x->text, x->pos, &full, &hash)) return false;
       if (!funcs.count(full)) {
-        if (report) Error(x->pos, "unknown function '" + full + "'; define it or declare it: func " + x->text + "(...);");
+        if (report) NameError(x->pos, "unknown function '" + full + "'; define it or declare it: func " + x->text + "(...);");
         return false;
       }
       out->kind = kKInt;
