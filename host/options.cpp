@@ -47,7 +47,9 @@ void MakeAbsolute(std::string* path) {
   if (path->empty()) return;
   std::error_code ec;
   std::filesystem::path abs = std::filesystem::absolute(*path, ec);
-  if (!ec) *path = abs.lexically_normal().string();
+  if (ec) return;
+  *path = abs.lexically_normal().string();
+  if (path->size() > 1 && path->back() == '/') path->pop_back();  // "/games/x/." -> "/games/x"
 }
 
 }  // namespace
