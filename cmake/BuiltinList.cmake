@@ -1,20 +1,35 @@
-# Turns runtime/builtins.tsv into generated/builtin_list.inc: one line
-#   VELNOR_BUILTIN(0xHASH, "name", subsystem)
-# per builtin. Hashes without a name of their own get the name "-".
+# Turns runtime/builtins.tsv into two generated files:
+#   generated/builtin_list.inc        VELNOR_BUILTIN(0xHASH, "name", subsystem)
+#       for the runtime's dispatch table (hashes without a name get "-");
+#   generated/builtin_signatures.inc  VELNOR_BUILTIN_SIG("name", "arguments", "result")
+#       for the compiler's argument checks and result kinds.
+include(${CMAKE_CURRENT_LIST_DIR}/BuiltinTable.cmake)
 set(_tsv ${CMAKE_SOURCE_DIR}/runtime/builtins.tsv)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_tsv})
-file(STRINGS ${_tsv} _lines)
-set(_out "// Generated from runtime/builtins.tsv; do not edit.\n")
-foreach(_line IN LISTS _lines)
-  if(_line MATCHES "^#" OR _line STREQUAL "")
-    continue()
+_bt_read(${_tsv})
+
+function(_bt_write name text)
+  file(WRITE ${CMAKE_BINARY_DIR}/generated/${name}.tmp "${text}")
+  file(COPY_FILE ${CMAKE_BINARY_DIR}/generated/${name}.tmp
+       ${CMAKE_BINARY_DIR}/generated/${name} ONLY_IF_DIFFERENT)
+endfunction()
+
+set(_list "// Generated from runtime/builtins.tsv; do not edit.\n")
+set(_sigs "${_list}")
+list(LENGTH _bt_hash _n)
+math(EXPR _last "${_n} - 1")
+foreach(_i RANGE ${_last})
+  list(GET _bt_hash ${_i} _hash)
+  list(GET _bt_name ${_i} _name)
+  list(GET _bt_sub ${_i} _sub)
+  list(GET _bt_args ${_i} _args)
+  list(GET _bt_result ${_i} _result)
+  string(APPEND _list "VELNOR_BUILTIN(0x${_hash}u, \"${_name}\", ${_sub})\n")
+  if(NOT _name STREQUAL "-")
+    _bt_c_string(_args)
+    _bt_c_string(_result)
+    string(APPEND _sigs "VELNOR_BUILTIN_SIG(\"${_name}\", ${_args}, ${_result})\n")
   endif()
-  string(REPLACE "\t" ";" _fields "${_line}")
-  list(GET _fields 0 _hash)
-  list(GET _fields 1 _name)
-  list(GET _fields 2 _sub)
-  string(APPEND _out "VELNOR_BUILTIN(0x${_hash}u, \"${_name}\", ${_sub})\n")
 endforeach()
-file(WRITE ${CMAKE_BINARY_DIR}/generated/builtin_list.inc.tmp "${_out}")
-file(COPY_FILE ${CMAKE_BINARY_DIR}/generated/builtin_list.inc.tmp
-     ${CMAKE_BINARY_DIR}/generated/builtin_list.inc ONLY_IF_DIFFERENT)
+_bt_write(builtin_list.inc "${_list}")
+_bt_write(builtin_signatures.inc "${_sigs}")

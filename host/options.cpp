@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace host {
 
@@ -23,20 +25,45 @@ void PrintUsage(std::FILE* out) {
       "  --quit-after-ms=N    end in an orderly way after N ms\n"
       "  --screenshot=FILE    when the program ends, write the screen as a 24-bit PNG\n"
       "  --input=FILE         scripted input events, one per line: MS EVENT ARGS\n"
+      "                       (below); # starts a comment\n"
       "  /DEBUG:PATH          attach the debugger listening on the socket PATH\n"
       "                       (velnor-dbg starts the game this way)\n"
       "  --help               print this text and exit\n"
       "  --version            print the version and exit\n"
+      "Relative FILE paths are taken from the folder velnor is started in.\n"
       "\n"
       "scripted input (MS: milliseconds after the run loop starts):\n"
-      "  MS key_down VK       virtual-key code 1-255\n"
+      "  MS key_down VK       virtual-key code 1-255, decimal or 0x..\n"
       "  MS key_up VK\n"
-      "  MS mouse_move X Y    window coordinates\n"
+      "  MS mouse_move X Y    game coordinates (they may lie outside the game area)\n"
       "  MS button_down B     B: left, right or middle\n"
       "  MS button_up B\n"
-      "  MS double_click B\n"
-      "  MS wheel N           notches, non-zero, -273 to 273\n",
+      "  MS double_click B    at the last mouse position\n"
+      "  MS wheel N           notches, non-zero, -273 to 273; positive: away from you\n",
       out);
+}
+
+namespace {
+
+void MakeAbsolute(std::string* path) {
+  if (path->empty()) return;
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(*path, ec);
+  if (ec) return;
+  *path = abs.lexically_normal().string();
+  if (path->size() > 1 && path->back() == '/') path->pop_back();  // "/games/x/." -> "/games/x"
+}
+
+}  // namespace
+
+void ReportMissingFile(const char* name, const char* what, const std::string& where) {
+  std::string shown = where;
+  if (shown.empty()) {
+    std::error_code ec;
+    shown = std::filesystem::current_path(ec).string();
+    if (ec) shown = "the game folder";
+  }
+  std::fprintf(stderr, "velnor: cannot find %s (%s) in %s\n", name, what, shown.c_str());
 }
 
 bool ParseOptions(int argc, char** argv, Options* out) {
@@ -73,6 +100,10 @@ bool ParseOptions(int argc, char** argv, Options* out) {
       out->game_dir = a;
     }
   }
+  if (out->game_dir.empty()) out->game_dir = ".";
+  MakeAbsolute(&out->game_dir);
+  MakeAbsolute(&out->screenshot);
+  MakeAbsolute(&out->input);
   return true;
 }
 

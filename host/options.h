@@ -7,7 +7,7 @@
 namespace host {
 
 struct Options {
-  std::string game_dir;
+  std::string game_dir;  // absolute after parsing (the starting folder when none was given)
   bool headless = false;
   std::string boxes;
   int quit_after_ms = -1;
@@ -19,7 +19,15 @@ struct Options {
 };
 
 // Parses the command line. False (with a message on standard error) on a bad option.
+// Relative paths in the options are made absolute against the folder velnor
+// was started from, before the program changes into the game folder, so that
+// every option means what it meant in the shell that typed it.
 bool ParseOptions(int argc, char** argv, Options* out);
+
+// One English line on standard error for a file the start-up looked for and
+// did not find: "velnor: cannot find velnor.env (the environment file) in
+// WHERE". Without WHERE, the current folder.
+void ReportMissingFile(const char* name, const char* what, const std::string& where = "");
 
 // "velnor <version>", the version of the build.
 const char* VersionLine();

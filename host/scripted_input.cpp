@@ -37,6 +37,9 @@ bool ParseInt(const std::string& s, int* out) {
 
 int ButtonIndex(const std::string& s) { return s == "left" ? 0 : s == "right" ? 1 : s == "middle" ? 2 : -1; }
 
+// Named in the message for an unknown event: an author guessing names gets the list at once.
+const char kEventNames[] = "key_down, key_up, mouse_move, button_down, button_up, double_click, wheel";
+
 bool ParseLine(const std::string& line, InputEvent* e, std::string* why) {
   std::istringstream in(line);
   std::string ms, name, a, b, extra;
@@ -65,7 +68,7 @@ bool ParseLine(const std::string& line, InputEvent* e, std::string* why) {
     if (!need(1)) return false;
     if (!ParseInt(a, &e->a) || e->a == 0 || e->a < -273 || e->a > 273) return (*why = "bad notch count"), false;
   } else {
-    *why = "unknown event '" + name + "'";
+    *why = "unknown event '" + name + "'; the events are " + kEventNames + " (velnor --help shows their values)";
     return false;
   }
   return true;

@@ -254,6 +254,8 @@ void RegisterAllBuiltins() {
 bool StartupSteps(int* code) {
   const Options& o = g_host.options;
   if (!FindEnvironmentFile()) {
+    ReportMissingFile(kEnvFile, "the environment file",
+                      o.game_dir + " nor in " + plat::ExecutableFolder());
     base::FatalBox(SJ("起動に必要なファイルが不足しています。\nインストールの異常終了、起動するフォルダ異常、等を確認してください。\nショートカットからの起動は作業フォルダの設定をご確認ください。"));
     *code = 255;
     return false;
@@ -356,6 +358,8 @@ void BeginRun() {
 
 bool RunInitialiser() {
   BeginRun();
+  if (!vfs::Ffexists("start.mjo") && !vfs::Ffexists("start.mjs"))
+    ReportMissingFile("start.mjo", "the compiled start script; velnor-compile start.mjs");
   rt::LoadObject("start");  // development mode: recompiled first when its source is newer
   rt::Object* start = rt::ReadScriptObject("start");
   rt::CodeAddr init;

@@ -62,7 +62,19 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"const debugout = 1;", "bad.mjs:1:7: error: 'debugout' is the name of a builtin"},
         ErrorCase{"int[] @g[3];", "bad.mjs:1:7: error: give either a kind with [] or sizes, not both (int _a[3] or int[] _a)"},
         ErrorCase{"until press { }", "bad.mjs:1:7: error: expected decide, cancel, skip or click after 'until'"},
-        ErrorCase{"func $f() { func $g() {} }", "bad.mjs:1:13: error: 'func' is allowed only outside functions"}));
+        ErrorCase{"func $f() { func $g() {} }", "bad.mjs:1:13: error: 'func' is allowed only outside functions"},
+        // Builtin calls are held to the builtin table's signatures.
+        ErrorCase{"int @bg;\nsprite_move(@bg);",
+                  "bad.mjs:2:1: error: 'sprite_move' takes 3 to 4 arguments: sprite, x, y [, duration_with_easing]; 1 given"},
+        ErrorCase{"grp_boxfill(1, 2, 3, 4, 5, 6, 7);",
+                  "bad.mjs:1:1: error: 'grp_boxfill' takes 6 arguments: page, x, y, w, h, colour; 7 given"},
+        ErrorCase{"wait_button(1);", "bad.mjs:1:1: error: 'wait_button' takes no arguments; 1 given"},
+        ErrorCase{"hook_call();", "bad.mjs:1:1: error: 'hook_call' takes at least 1 argument: event_name [, arguments]...; 0 given"},
+        ErrorCase{"string _s = string_left(5, 2);",
+                  "bad.mjs:1:25: error: argument 1 of 'string_left' is int where string is expected (string_left(s, n))"},
+        ErrorCase{"sprite_move(\"bg\", 0, 0);",
+                  "bad.mjs:1:13: error: argument 1 of 'sprite_move' is string where int is expected "
+                  "(sprite_move(sprite, x, y [, duration_with_easing]))"}));
 
 // Nesting is bounded, so no source can exhaust the compiler's stack.
 TEST(CompileErrors, DeepNestingIsAnErrorNotACrash) {
@@ -94,6 +106,30 @@ TEST(CompileErrors, SeveralErrorsInOneRun) {
   EXPECT_NE(r.err.find("bad.mjs:1:10: error:"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("bad.mjs:3:11: error:"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("bad.mjs:4:13: error:"), std::string::npos) << r.err;
+}
+
+// A syntax error does not hide the mistakes after it: every independent error
+// of the file comes out in one run, an echo at the same place only once, and
+// the run stops at the cap of 50.
+TEST(CompileErrors, SyntaxErrorsDoNotHideTheOthers) {
+  vtest::Game g = vtest::MakeGame("independent");
+  vtest::WriteFile(g, "bad.mjs",
+                   "func $main() {\n  sprite_move(1);\n  debugout(1;\n  int _x = \"a\";\n  string_left(1, 2);\n}\n");
+  vtest::Run r = ctest::RunCompiler({"bad.mjs"}, g.dir);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "bad.mjs:2:3: error: 'sprite_move' takes 3 to 4 arguments: sprite, x, y [, duration_with_easing]; 1 given\n"
+            "bad.mjs:3:13: error: expected ')' after the arguments before ';'\n"
+            "bad.mjs:4:12: error: the initial value is string where int is expected\n"
+            "bad.mjs:5:15: error: argument 1 of 'string_left' is int where string is expected (string_left(s, n))\n");
+
+  std::string many;
+  for (int i = 0; i < 60; ++i) many += "wait_button(" + std::to_string(i) + ");\n";
+  vtest::WriteFile(g, "bad.mjs", many);
+  r = ctest::RunCompiler({"bad.mjs"}, g.dir);
+  EXPECT_NE(r.err.find("bad.mjs:49:1: error: 'wait_button' takes no arguments; 1 given\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("bad.mjs:50:1: error: too many errors; stopping here\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("bad.mjs:51:"), std::string::npos) << r.err;
 }
 
 TEST(CompileErrors, ErrorsInIncludedFilesNameThatFile) {

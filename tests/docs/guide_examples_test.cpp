@@ -95,6 +95,29 @@ TEST(GuideExamples, FirstExamplePlaysToItsEnd) {
   EXPECT_EQ(r.log, "") << r.log;
 }
 
+// Every example that is a whole program (an initialiser, and an entry that
+// ends the game) runs as a game of its own, clicked through, without a
+// script error. Examples of functions alone have no entry to run.
+TEST(GuideExamples, EveryWholeProgramRuns) {
+  int programs = 0;
+  for (const Block& b : VelnorBlocks()) {
+    if (b.source.find("func $init(") == std::string::npos || b.source.find("\nsystem_end();") == std::string::npos)
+      continue;
+    ++programs;
+    vtest::Game g = vtest::MakeGame("guide_program" + std::to_string(b.line));
+    vtest::WriteFile(g, "start.mjs", b.source);
+    std::string out, err;
+    ASSERT_EQ(vtest::RunProgram({vtest::ToolBinary("velnor-compile"), g.dir + "/start.mjs"}, &out, &err), 0) << err;
+    std::ostringstream clicks;
+    for (int ms = 500; ms <= 5000; ms += 500) clicks << ms << " button_down left\n" << ms + 60 << " button_up left\n";
+    vtest::WriteFile(g, "input.txt", clicks.str());
+    vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 6000);
+    EXPECT_EQ(r.exit_code, 0) << "docs/script-language.md:" << b.line << ":\n" << r.err.substr(0, 400);
+    EXPECT_EQ(r.err.substr(0, 400), "") << "docs/script-language.md:" << b.line;
+  }
+  EXPECT_GE(programs, 1);
+}
+
 // Left alone, it waits at its first page with the text on the screen.
 TEST(GuideExamples, FirstExampleWaitsAtItsPage) {
   vtest::Game g = FirstExampleGame("guide_wait");

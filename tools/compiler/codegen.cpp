@@ -107,6 +107,7 @@ bool Gen::Generate(ObjectImage* image) {
     }
     BuiltinInfo& info = builtins[b->name];
     info.kind = b->kind;
+    info.checked = false;  // the script's own declaration: its arguments are the script's business
     if (b->has_hash) info.hash = b->hash;
   }
   for (ConstDef* c : prog->consts) {

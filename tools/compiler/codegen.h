@@ -34,6 +34,12 @@ struct GlobalVar {
 struct BuiltinInfo {
   uint32_t hash = 0;
   int kind = kKInt;
+  // From the builtin table; a script's own declaration turns the checks off.
+  bool checked = false;
+  int min_args = 0;
+  int max_args = -1;             // -1: any number
+  std::vector<int> param_kinds;  // per position; kError where any kind goes
+  std::string signature;         // "sprite, x, y [, duration]"
 };
 
 struct LocalVar {
@@ -101,10 +107,16 @@ struct Gen {
   int last_line = -1;    // line of the last line instruction on this path
   bool any_text = false;
   int mute = 0;          // dry runs: no code, no diagnostics
+  // The parser dropped broken statements: a name they declared may be missing,
+  // so "undeclared" and "unknown" are not reported (they would be echoes).
+  bool after_parse_errors = false;
 
   // --- program (codegen.cpp) ---
   bool Generate(rt::ObjectImage* image);
   void Error(const Pos& p, const std::string& m);
+  void NameError(const Pos& p, const std::string& m) {
+    if (!after_parse_errors) Error(p, m);
+  }
   void Warning(const Pos& p, const std::string& m);
   int MainLine(const Pos& p) const;
   void MarkLine(const Pos& p);
@@ -138,6 +150,8 @@ struct Gen {
   VarRef TargetVar(Expr* target);
   int GenLoad(Expr* target, int inc, int unary, bool want);
   int GenCall(Expr* x, bool want);
+  bool CheckBuiltinCount(Expr* x, const BuiltinInfo& b);
+  void CheckBuiltinArgKind(Expr* x, const BuiltinInfo& b, size_t i, int given);
   int GenUnary(Expr* x, bool want);
   int GenBinary(Expr* x, bool want);
   int GenAssign(Expr* x, bool want);
@@ -158,8 +172,8 @@ struct Gen {
   void GenIntArg(Expr* x, const char* code);
 };
 
-// Result kinds of the builtins that do not return an int.
-int BuiltinResultKind(const std::string& name);
+// "3 to 4 arguments", "at least 1 argument", ...
+std::string ArgumentCountText(const BuiltinInfo& b);
 // Loads the shared builtin list into gen.builtins.
 void LoadBuiltinList(Gen* gen);
 

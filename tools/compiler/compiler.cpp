@@ -23,8 +23,11 @@ CompileResult Compile(SourceFile main, const CompileOptions& options) {
   ctx.options = &options;
   ctx.included.insert(files[0].path);
   ParseFile(0, ctx, &prog);
-  if (diags.errors == 0) {
+  // Generation runs even after syntax errors so that one run also reports
+  // the independent mistakes of the rest of the file; no object is written.
+  if (!diags.Full()) {
     Gen gen;
+    gen.after_parse_errors = diags.errors > 0;
     gen.diags = &diags;
     gen.files = &files;
     gen.prog = &prog;

@@ -128,7 +128,7 @@ VarRef Gen::ResolveVar(Expr* v) {
       for (const LocalVar& l : fn->params)
         if (l.name == v->text) found = &l;
     if (!found) {
-      Error(v->pos, "undeclared local variable '" + v->text + "'");
+      NameError(v->pos, "undeclared local variable '" + v->text + "'");
       return r;
     }
     std::string full;
@@ -143,7 +143,7 @@ VarRef Gen::ResolveVar(Expr* v) {
   if (!FullName(v->text, v->pos, &full, &r.hash)) return r;
   auto it = globals.find(full);
   if (it == globals.end()) {
-    Error(v->pos, "undeclared variable '" + v->text + "'; declare it with its kind, e.g. int " + v->text + ";");
+    NameError(v->pos, "undeclared variable '" + v->text + "'; declare it with its kind, e.g. int " + v->text + ";");
     return r;
   }
   r.ok = true;
@@ -230,6 +230,7 @@ void Gen::PushConst(const ConstVal& c, const Pos& p) {
 }
 
 int Gen::GenExpr(Expr* x, bool want) {
+  if (!x) return kError;  // a part the parser could not read; it reported it
   switch (x->kind) {
     case EK::Call: return GenCall(x, want);
     case EK::Assign: return GenAssign(x, want);
@@ -399,16 +400,37 @@ int Gen::GenTernary(Expr* x, bool want) {
   return r;
 }
 
+// A builtin's handler takes what it finds on the stack, so a wrong count or a
+// string where it reads a number would pass silently at run time: the
+// compiler holds calls to the table's signature instead.
+bool Gen::CheckBuiltinCount(Expr* x, const BuiltinInfo& b) {
+  if (!b.checked) return true;
+  int given = static_cast<int>(x->list.size());
+  if (given >= b.min_args && (b.max_args < 0 || given <= b.max_args)) return true;
+  std::string takes = b.max_args == 0 ? "no arguments" : ArgumentCountText(b) + ": " + b.signature;
+  Error(x->pos, "'" + x->text + "' takes " + takes + "; " + std::to_string(given) + " given");
+  return false;
+}
+
+void Gen::CheckBuiltinArgKind(Expr* x, const BuiltinInfo& b, size_t i, int given) {
+  if (!b.checked || i >= b.param_kinds.size() || given == kError) return;
+  int want = b.param_kinds[i];
+  if (want == kError || given == want || (IsNumeric(want) && IsNumeric(given))) return;
+  Error(x->list[i]->pos, "argument " + std::to_string(i + 1) + " of '" + x->text + "' is " + KindName(given) +
+                             " where " + KindName(want) + " is expected (" + x->text + "(" + b.signature + "))");
+}
+
 int Gen::GenCall(Expr* x, bool want) {
   uint32_t hash = 0;
   int result = kKInt;
   const FuncSig* sig = nullptr;
+  const BuiltinInfo* builtin = nullptr;
   if (x->func_call) {
     std::string full;
     if (!FullName(x->text, x->pos, &full, &hash)) return kError;
     auto it = funcs.find(full);
     if (it == funcs.end()) {
-      Error(x->pos, "unknown function '" + full + "'; define it or declare it: func " + x->text + "(...);");
+      NameError(x->pos, "unknown function '" + full + "'; define it or declare it: func " + x->text + "(...);");
       return kError;
     }
     sig = &it->second;
@@ -428,6 +450,8 @@ int Gen::GenCall(Expr* x, bool want) {
     }
     hash = it->second.hash;
     result = it->second.kind;
+    builtin = &it->second;
+    if (!CheckBuiltinCount(x, *builtin)) return result;
   }
   if (x->list.size() > 0xFFFF) {
     Error(x->pos, "too many arguments");
@@ -438,6 +462,7 @@ int Gen::GenCall(Expr* x, bool want) {
     Expr* arg = x->list[i];
     int k = GenExpr(arg, true);
     if (sig) Convert(k, sig->params[i], arg->pos, ("argument " + std::to_string(i + 1)).c_str());
+    if (builtin) CheckBuiltinArgKind(x, *builtin, i, k);
   }
   if (sig) {
     e->Op(want ? OP_call : OP_callp);
@@ -565,7 +590,7 @@ bool Gen::LookupConst(const std::string& name, const Pos& p, ConstVal* out, bool
   }
   if (report) {
     if (builtins.count(name)) Error(p, "builtin '" + name + "' must be called: " + name + "(...)");
-    else Error(p, "unknown name '" + name + "' (variables start with # @ % or _, functions with $)");
+    else NameError(p, "unknown name '" + name + "' (variables start with # @ % or _, functions with $)");
   }
   return false;
 }
@@ -596,7 +621,7 @@ bool Gen::EvalConst(Expr* x, ConstVal* out, bool report) {
       uint32_t hash;
       if (!FullName(x->text, x->pos, &full, &hash)) return false;
       if (!funcs.count(full)) {
-        if (report) Error(x->pos, "unknown function '" + full + "'; define it or declare it: func " + x->text + "(...);");
+        if (report) NameError(x->pos, "unknown function '" + full + "'; define it or declare it: func " + x->text + "(...);");
         return false;
       }
       out->kind = kKInt;

@@ -29,6 +29,8 @@ const char kUsage[] =
     "  -o FILE          write the object to FILE (one source only)\n"
     "  --out-dir=DIR    write objects into DIR (default: beside each source)\n"
     "  -I DIR           look for included files in DIR too\n"
+    "Included files are looked for beside the including file, in the -I folders,\n"
+    "then in the standard includes shipped with the tools (include \"std/ui.mjh\";).\n"
     "  -x, --scramble   write scrambled objects\n"
     "  --events         list the event constants and their name texts\n"
     "  -h, --help       show this text\n"
@@ -150,6 +152,9 @@ int CompileOne(const Args& a, const std::string& source) {
 int main(int argc, char** argv) {
   Args a;
   if (!ParseArgs(argc, argv, &a)) return 2;
+  // The standard includes (std/...) live in share/velnor beside the programs'
+  // bin folder, in the build tree and in an installation alike.
+  a.options.include_dirs.push_back(plat::ExecutableFolder() + "/../share/velnor");
   if (a.list_events) {
     for (const vc::EventName& ev : vc::EventNames())
       std::printf("%-16s 0x%08X  \"%s\"\n", ev.constant, ev.hash, ev.text.c_str());

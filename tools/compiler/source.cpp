@@ -24,6 +24,8 @@ static Diagnostic Make(const SourceFiles* files, const Pos& p, bool warning, con
 }
 
 void Diags::Error(const Pos& p, const std::string& message) {
+  if (p.file == last_error.file && p.line == last_error.line && p.col == last_error.col && p.line > 0) return;
+  last_error = p;
   ++errors;
   if (errors < kMaxErrors) {
     list.push_back(Make(files, p, false, message));

@@ -35,6 +35,7 @@ struct Diags {
   std::vector<Diagnostic> list;
   int errors = 0;
   static constexpr int kMaxErrors = 50;
+  Pos last_error{-1, 0, 0};  // a second error at the same place is the first one's echo
 
   void Error(const Pos& p, const std::string& message);
   void Warning(const Pos& p, const std::string& message);

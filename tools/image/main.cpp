@@ -18,6 +18,7 @@
 #include "graphics/page.h"
 #include "platform/cp932.h"
 #include "platform/file.h"
+#include "tools/image/png_depth.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ int Usage(FILE* out) {
       "      --alpha                 write the transparency page (grey) instead of the colours\n"
       "  info INPUT                  prints the format, size and depth\n"
       "\n"
-      "Inputs: PNG (8-bit), BMP (8, 24 or 32 bits, uncompressed), JPEG, RCT, RC8.\n",
+      "Inputs: PNG (8 or 16 bits per sample, any colour type; 16 bits are reduced to 8\n"
+      "with a note), BMP (8, 24 or 32 bits, uncompressed), JPEG, RCT, RC8.\n",
       out);
   return out == stdout ? 0 : 2;
 }
@@ -79,6 +81,12 @@ bool Decode(const std::string& path, const uint8_t* key, Image* img, std::string
     ok = img->colour != nullptr;
   } else if (b.size() >= 8 && std::memcmp(b.data(), "\x89PNG", 4) == 0) {
     img->format = "PNG";
+    std::vector<uint8_t> eight;
+    std::string note;
+    if (vimage::ConvertPngTo8Bit(b, &eight, &note)) {
+      b.swap(eight);
+      if (!note.empty()) std::fprintf(stderr, "velnor-image: note: %s: %s\n", path.c_str(), note.c_str());
+    }
     ok = gfx::DecodePng(b.data(), b.size(), &img->colour, &img->alpha);
   } else if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') {
     img->format = "BMP";

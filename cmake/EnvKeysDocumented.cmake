@@ -1,0 +1,28 @@
+# Every velnor.env key the engine reads (a literal key passed to EnvInt,
+# EnvString or a Flag helper in the engine's sources) is described in
+# docs/game-folder.md. Run as the test "env_keys_documented":
+#   cmake -P cmake/EnvKeysDocumented.cmake
+get_filename_component(_root ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
+file(READ ${_root}/docs/game-folder.md _doc)
+set(_missing "")
+foreach(_dir platform base fs config runtime graphics text audio movie persist host mahjong)
+  file(GLOB_RECURSE _sources ${_root}/${_dir}/*.cpp)
+  foreach(_file IN LISTS _sources)
+    file(STRINGS ${_file} _lines REGEX "(EnvInt|EnvString|Flag)\\(\"[A-Z_0-9]+\"")
+    foreach(_line IN LISTS _lines)
+      string(REGEX MATCHALL "(EnvInt|EnvString|Flag)\\(\"[A-Z_0-9]+\"" _calls "${_line}")
+      foreach(_call IN LISTS _calls)
+        string(REGEX REPLACE ".*\\(\"([A-Z_0-9]+)\"" "\\1" _key "${_call}")
+        string(FIND "${_doc}" "`${_key}`" _at)
+        if(_at EQUAL -1)
+          list(APPEND _missing "${_key} (${_file})")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES _missing)
+if(_missing)
+  list(JOIN _missing "\n  " _text)
+  message(FATAL_ERROR "velnor.env keys the engine reads that docs/game-folder.md does not describe:\n  ${_text}")
+endif()
