@@ -92,6 +92,11 @@ TEST(CoreBuiltins, ArraysAndVariablesByName) {
       {"set_get", "push_i 5\npush_s \"@flag\"\nbcall set_variable 2\npop\npush_s \"@flag\"\nbcall get_variable 1", "5"},
       {"set_reaches_script", "load i game \"@flag@GLOBAL\"", "5"},
       {"find_missing", "push_s \"@nothing\"\nbcall find_variable 1", "0"},
+      // A string or an array found by name gives 1, never its address.
+      {"get_array", "push_s \"@a\"\nbcall get_variable 1", "1"},
+      {"find_string_array", "push_s \"@c\"\nbcall find_variable 1", "1"},
+      {"find_string", "push_s \"text\"\nset_s_pop s game \"@s@GLOBAL\"\npush_s \"@s\"\nbcall find_variable 1", "1"},
+      {"find_empty_string", "push_s \"\"\nset_s_pop s game \"@e@GLOBAL\"\npush_s \"@e\"\nbcall get_variable 1", "1"},
       {"hook_result", "push_i \"$hook@GLOBAL\"\npush_s \"ev\"\nbcall hook_add_last 2\npop\n"
                       "push_i 9\npush_s \"ev\"\nbcall hook_call 2", "0"},
       {"hook_ran", "load i game \"@hooked@GLOBAL\"", "9"},
