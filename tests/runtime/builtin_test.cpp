@@ -71,6 +71,13 @@ TEST(CoreBuiltins, StringsAndNumbers) {
       {"rand_float_below_1", "bcall rand_float 0\npush_f 1\nlt_f", "-1"},
       {"client_width", "bcall client_width 0", "640"},
       {"dev_mode", "bcall is_dev_mode 0", "1"},
+      // The user settings as start-up clamps them, whatever the store holds.
+      {"nanido_high", "push_i 9\npush_s \"NANIDO\"\nbcall reg_write_int 2\npop\nbcall setting_1 0", "4"},
+      {"nanido_low", "push_i -2\npush_s \"NANIDO\"\nbcall reg_write_int 2\npop\nbcall setting_1 0", "0"},
+      {"nanido_2", "push_i 2\npush_s \"NANIDO\"\nbcall reg_write_int 2\npop\nbcall setting_1 0", "2"},
+      {"speed_high", "push_i 7\npush_s \"GameSpeed\"\nbcall reg_write_int 2\npop\nbcall setting_2 0", "3"},
+      {"speed_low", "push_i -1\npush_s \"GameSpeed\"\nbcall reg_write_int 2\npop\nbcall setting_2 0", "0"},
+      {"speed_1", "push_i 1\npush_s \"GameSpeed\"\nbcall reg_write_int 2\npop\nbcall setting_2 0", "1"},
   });
 }
 
