@@ -125,6 +125,25 @@ TEST(EndToEnd, SpritesComposeOntoTheScreen) {
   for (const Case& c : cases) EXPECT_EQ(r.screen.At(c.x, c.y), c.colour) << c.x << "," << c.y;
 }
 
+// A rotated sprite of a page without alpha shows its work page around the
+// picture: filled with the colour value formed from the source's first three
+// bytes (blue, green, red in memory), so red and blue trade places.
+TEST(EndToEnd, TheTransformWorkPageIsFilledFromTheFirstThreeBytes) {
+  Game g;
+  std::string main;
+  main += Call("page_create", {"8", "8"}, "@p");
+  main += Call("grp_boxfill", {"@p", "0", "0", "8", "8", "0x123456"});
+  main += Call("sprite_create", {"@p"}, "@s");
+  main += Call("sprite_rotate", {"@s", "45"});
+  main += Call("sprite_move", {"@s", "32", "24"});  // the centre; the work area covers the screen
+  ASSERT_TRUE(g.Script("", main));
+  PLAY(g, r);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.screen.At(32, 24), 0x123456u) << "the picture";
+  EXPECT_EQ(r.screen.At(0, 0), 0x563412u) << "the work page around it";
+  EXPECT_EQ(r.screen.At(63, 47), 0x563412u);
+}
+
 TEST(EndToEnd, ImagesLoadThroughTheirNamesAndCache) {
   Game g;
   // bg.png: a horizontal ramp; chara.rct with its transparency chara_.rc8.
