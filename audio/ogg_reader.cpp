@@ -202,7 +202,10 @@ bool OggDecode(Stream* s, size_t n, std::vector<uint8_t>* out) {
         // The data ran out without an end-of-stream page: the file ends here.
       }
       if (++ends_without_output > 2) break;
+      const WaveFormat before = s->src.output_format;
       EofAction a = EndOfFile(s);
+      // A file of another format is converted on its own: this read ends here.
+      if (a == EofAction::kSwitched && !SamePcm(s->src.output_format, before)) break;
       if (a == EofAction::kRestart && !RestartFile(s)) a = EofAction::kEnded;
       if (a == EofAction::kEnded) {
         if (s->stop_time == kNoTime) s->stop_time = kTimeToCompute;

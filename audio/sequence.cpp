@@ -1,6 +1,7 @@
 // File sequencing shared by both readers: producing a stream's next chunks,
 // and the end-of-file rule that moves from a first file to its loop file, to
 // a queued replacement, back to the start, or to the stream's end.
+#include <algorithm>
 #include <cstring>
 
 #include "audio/stream.h"
@@ -17,12 +18,12 @@ void MarkEnd(Stream* s, bool stop) {
 }
 
 // Opens the next file of the sequence in place of the current one. The
-// device buffer keeps its format, so a file whose PCM differs cannot follow:
-// the stream then ends where the current file ends.
+// device buffer keeps its format: a file whose PCM differs is converted to
+// it as it is read (ProduceChunks).
 bool SwitchTo(Stream* s, const std::string& name) {
   Source next;
   if (!OpenSource(name, &next)) return false;
-  if (!SamePcm(next.output_format, s->output_format)) {
+  if (!SamePcm(next.output_format, s->output_format) && !FitForConversion(&next, s->output_format)) {
     CloseSource(&next);
     return false;
   }
@@ -78,12 +79,43 @@ EofAction EndOfFile(Stream* s) {
   return s->loop != 0 ? EofAction::kRestart : EofAction::kEnded;
 }
 
+namespace {
+
+// About 0.2 s of the buffer's format, whole frames: what one chunk of
+// converted output gives at most.
+uint32_t ConvertedChunk(const WaveFormat& f) {
+  uint32_t n = f.bytes_per_sec / 5;
+  return std::max<uint32_t>(n - n % f.block_align, f.block_align);
+}
+
+// Moves up to k chunks of converted frames to out.
+void TakeConverted(Stream* s, int k, std::vector<uint8_t>* out) {
+  size_t n = std::min<size_t>(s->converted.size(), size_t{ConvertedChunk(s->output_format)} * static_cast<size_t>(k));
+  out->assign(s->converted.begin(), s->converted.begin() + static_cast<std::ptrdiff_t>(n));
+  s->converted.erase(s->converted.begin(), s->converted.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+}  // namespace
+
 void ProduceChunks(Stream* s, int k, std::vector<uint8_t>* out) {
   out->clear();
   bool ok = false;
-  if (s->stop_time == kNoTime) {
+  if (!s->converted.empty()) {
+    // What an earlier read converted goes first, so the order holds when
+    // the next file needs no conversion.
+    TakeConverted(s, k, out);
+    ok = true;
+  } else if (s->stop_time == kNoTime) {
+    const WaveFormat read_as = s->src.output_format;
     if (s->src.kind == ReaderKind::kWav) ok = WavRead(s, k, out);
     else if (s->src.kind == ReaderKind::kOgg) ok = OggDecode(s, static_cast<size_t>(k) * s->src.output_chunk, out);
+    if (ok && !SamePcm(read_as, s->output_format)) {
+      if (!SamePcm(s->convert.from, read_as)) ResetConverter(&s->convert, read_as);
+      // The file ended in this read when another format follows it.
+      const bool last = !SamePcm(s->src.output_format, read_as);
+      ConvertPcm(&s->convert, s->output_format, out->data(), out->size(), last, &s->converted);
+      TakeConverted(s, k, out);
+    }
   }
   if (!ok || out->empty()) out->assign(static_cast<size_t>(k) * s->src.output_chunk, SilenceByte(s->output_format));
   if (s->fast_voice && s->output_format.channels == 1 && s->output_format.bits == 16) ShortenForFastVoice(out);

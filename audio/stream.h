@@ -39,6 +39,16 @@ struct Source {
   OggReader* ogg = nullptr;  // owned
 };
 
+// Converts a file's PCM to the stream buffer's format as it streams
+// (convert.cpp): the source's format, where the next output frame lies and
+// the last input frame, held for the interpolation across calls.
+struct PcmConverter {
+  WaveFormat from;
+  uint64_t phase = 0;  // the next output frame, in 1 / (output rate) input frames after prev
+  bool have_prev = false;
+  int32_t prev[2] = {0, 0};
+};
+
 // A device buffer with the attenuation last sent to it.
 struct SoundBuffer {
   DeviceBuffer* dev = nullptr;
@@ -55,6 +65,8 @@ struct Stream {
   uint32_t write_pos = 0;
   uint32_t play_pos = 0;
   Source src;
+  PcmConverter convert;             // used while src's PCM differs from output_format
+  std::vector<uint8_t> converted;  // converted frames not yet written
   bool ended = false;
   bool in_loop = false;
   bool alive = true;
@@ -124,6 +136,19 @@ enum class EofAction {
   kEnded,     // nothing more to play
 };
 EofAction EndOfFile(Stream* s);
+
+// The converter for a new file whose PCM is from.
+void ResetConverter(PcmConverter* c, const WaveFormat& from);
+// Appends the n bytes of input (whole frames of c->from), converted to `to`,
+// to out. Without flush the last input frame is held for the next call; with
+// flush (the file's last bytes) every frame up to the end is given and the
+// converter starts over.
+void ConvertPcm(PcmConverter* c, const WaveFormat& to, const uint8_t* in, size_t n, bool flush,
+                std::vector<uint8_t>* out);
+// Shrinks the read sizes of a file that will be converted to `to`, so that
+// one read converts to about what it would have given unconverted. False
+// when a single block of it would convert to too much to stream.
+bool FitForConversion(Source* next, const WaveFormat& to);
 
 // Fast voice playback: halves the duration of mono 16-bit data in place.
 void ShortenForFastVoice(std::vector<uint8_t>* bytes);

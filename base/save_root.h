@@ -12,4 +12,11 @@ std::string SaveRootPath(const char* name);
 // The same turned into an OS path (UTF-8, "/").
 std::string SaveRootOsPath(const char* name);
 
+// Moves a file the runtime refused to trust out of the way of a write that
+// would replace it: renamed (never copied) to "<name>.damaged-<YYYYMMDD-
+// HHMMSS>" in the same folder, a new name never replacing an older one, with
+// a line in the diagnostic log. False when the rename failed; the caller must
+// then not write the file.
+bool SetAsideDamaged(const char* name);
+
 }  // namespace base

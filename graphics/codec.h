@@ -3,8 +3,8 @@
 // (by hand) for reading, and 24-bit PNG for writing.
 //
 // Every decoder takes outside data: it reads through bounds-checked cursors,
-// refuses images larger than the page store allows (kMaxPageSide and
-// kMaxPagePixels of page.h) before allocating, and on damaged input returns
+// refuses images larger than the page store allows (kMaxPageBytes of
+// page.h) before allocating, and on damaged input returns
 // its failure result without touching memory outside its buffers. Decoded
 // pages are new unprotected pages; the caller owns them.
 #pragma once

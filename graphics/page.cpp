@@ -91,7 +91,8 @@ void GreyRamp(uint8_t* palette) {
 }
 
 Page* NewPage(int32_t width, int32_t height, bool eight_bit, bool protect, bool clear) {
-  if (!PageSizeAllowed(width, height)) return nullptr;
+  if (width < 1 || height < 1) return nullptr;
+  if (!PageSizeAllowed(width, height, eight_bit)) base::OutOfMemory("malloc");
   Page* p = new Page;
   p->width = width;
   p->height = height;
@@ -130,9 +131,10 @@ void FreePage(Page* p) {
 
 }  // namespace
 
-bool PageSizeAllowed(int32_t width, int32_t height) {
-  if (width < 1 || height < 1 || width > kMaxPageSide || height > kMaxPageSide) return false;
-  return int64_t{width} * height <= kMaxPagePixels;
+bool PageSizeAllowed(int32_t width, int32_t height, bool eight_bit) {
+  if (width < 1 || height < 1) return false;
+  const int64_t stride = ((eight_bit ? int64_t{width} : int64_t{width} * 3) + 3) & ~int64_t{3};
+  return stride * height <= kMaxPageBytes;
 }
 
 Page* CreatePage24(int32_t w, int32_t h, bool protect) { return NewPage(w, h, false, protect, true); }

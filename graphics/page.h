@@ -50,11 +50,11 @@ struct Page {
   Page* next = nullptr;
 };
 
-// Largest page the store creates: either side at most kMaxPageSide and at
-// most kMaxPagePixels pixels in all (a 24-bit page of that size is 192 MiB).
-// Image decoders refuse larger images before allocating anything.
-constexpr int32_t kMaxPageSide = 16384;
-constexpr int64_t kMaxPagePixels = int64_t{1} << 26;
+// Largest page the store creates, in pixel bytes (rows padded to 4 bytes):
+// what one allocation of the original 32-bit process could have held. There
+// is no limit per side, so tall staff-roll pictures load. Image decoders
+// check it before allocating anything.
+constexpr int64_t kMaxPageBytes = int64_t{512} << 20;
 
 // Bytes per row for a page of this width and depth.
 inline int32_t StrideFor(int32_t width, bool eight_bit) {
@@ -62,9 +62,9 @@ inline int32_t StrideFor(int32_t width, bool eight_bit) {
   return static_cast<int32_t>((bytes + 3) & ~int64_t{3});
 }
 
-// True when a page of this size may be created (both sides 1 or more, within
-// the limits above).
-bool PageSizeAllowed(int32_t width, int32_t height);
+// True when a page of this size and depth may be created: both sides 1 or
+// more, its pixels within kMaxPageBytes.
+bool PageSizeAllowed(int32_t width, int32_t height, bool eight_bit = false);
 
 inline uint8_t* Row(Page* p, int32_t y) { return p->pixels + static_cast<ptrdiff_t>(y) * p->stride; }
 inline const uint8_t* Row(const Page* p, int32_t y) {
@@ -72,8 +72,9 @@ inline const uint8_t* Row(const Page* p, int32_t y) {
 }
 
 // --- creation: the new page is unprotected unless asked, at the registry head.
-// Null only when the size is not allowed (see PageSizeAllowed); when memory
-// runs out the out-of-memory box ends the program.
+// Null only when a side is below 1. A page beyond kMaxPageBytes, like one
+// for which memory runs out, shows the out-of-memory box and ends the
+// program.
 Page* CreatePage24(int32_t width, int32_t height, bool protect = false);  // black
 Page* CreatePage8(int32_t width, int32_t height, bool protect = false);   // index 0, grey ramp
 // The same without clearing the pixels, for decoders that overwrite every byte.

@@ -21,28 +21,22 @@ using rt::BuiltinStatus;
 using rt::Done;
 
 // page_create and page_create_withalfa: sizes of 0 or less are reported and
-// taken as 1; a page larger than the store allows is reported and gives 0.
-Page* CreateSized(Args& a, const char* size_message, const char* big_message) {
+// taken as 1; a page larger than the store allows runs out of memory.
+Page* CreateSized(Args& a, const char* size_message) {
   int32_t w = a.Int(1), h = a.Int(2);
   const bool full = a.Int(3, 1) != 0;
   if (w <= 0 || h <= 0) rt::ScriptError("%s", size_message);
   w = std::max(w, 1);
   h = std::max(h, 1);
-  Page* p = full ? CreatePage24(w, h) : CreatePage8(w, h);
-  if (!p) rt::ScriptError("%s", big_message);
-  return p;
+  return full ? CreatePage24(w, h) : CreatePage8(w, h);
 }
 
 BuiltinStatus page_create(Args& a) {
-  Page* p = CreateSized(a, SJ("page_create : 大きさが０以下のページは作成できません"),
-                        SJ("page_create : ページが大きすぎます"));
-  return Done(p ? p->handle : 0);
+  return Done(CreateSized(a, SJ("page_create : 大きさが０以下のページは作成できません"))->handle);
 }
 
 BuiltinStatus page_create_withalfa(Args& a) {
-  Page* p = CreateSized(a, SJ("page_create_withalfa : 大きさが０以下のページは作成できません"),
-                        SJ("page_create_withalfa : ページが大きすぎます"));
-  if (!p) return Done(0);
+  Page* p = CreateSized(a, SJ("page_create_withalfa : 大きさが０以下のページは作成できません"));
   Page* alpha = CreatePage8(p->width, p->height);
   p->alpha = alpha->handle;
   p->owns_alpha = true;

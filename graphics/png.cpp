@@ -197,7 +197,7 @@ bool Decode(const uint8_t* data, size_t size, Page** colour_out, Page** alpha_ou
     return false;
   }
   png_set_read_fn(png, &st->reader, ReadFromMemory);
-  png_set_user_limits(png, kMaxPageSide, kMaxPageSide);
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);  // the size is judged by ReadLayout
   ReadPixels(png, info, st);
   png_destroy_read_struct(&png, &info, nullptr);
   *colour_out = st->colour;

@@ -405,9 +405,12 @@ void RefreshTransform(Sprite* s) {
   Page* work = WorkPage(&s->work_page, area.w, area.h, src, AlphaPage(from) != nullptr);
   if (!work) return;
   if (Page* wa = AlphaPage(work)) FillAlphaRect(wa, Rect{0, 0, wa->width, wa->height}, 255);
-  // The background is the source's top-left pixel, so edges blend into it.
+  // The background is the colour value read from the source's first bytes
+  // as they lie in memory (blue, green, red for 24-bit pages), so a 24-bit
+  // top-left pixel comes out with red and blue exchanged; games made for
+  // this fill see it that way. On 8-bit pages the first byte is the index.
   uint32_t bg = src->eight_bit ? src->pixels[0]
-                               : uint32_t{src->pixels[2]} | uint32_t{src->pixels[1]} << 8 | uint32_t{src->pixels[0]} << 16;
+                               : uint32_t{src->pixels[0]} | uint32_t{src->pixels[1]} << 8 | uint32_t{src->pixels[2]} << 16;
   FillRect(work, Rect{0, 0, work->width, work->height}, bg);
   work->draw_mode = src->draw_mode;
   const Rect d{Sat32(full.x - int64_t{area.x}), Sat32(full.y - int64_t{area.y}), full.w, full.h};

@@ -55,13 +55,6 @@
 namespace host {
 namespace {
 
-// The game variables as "$init@GLOBAL" left them: every run starts from
-// them (the variables a run made are cleared), just as the pages, sprites,
-// sounds and hooks the initialiser made survive every reset.
-struct InitialiserGlobals {
-  std::vector<rt::Cell> cells;
-};
-
 struct HostState {
   Options options;
   std::string next_script;      // CP932; empty: "start"
@@ -69,26 +62,7 @@ struct HostState {
   bool ending = false;          // the screenshot of the last frame is taken
   bool exec_out_done = false;
   bool final_done = false;
-  InitialiserGlobals init_globals;
 } g_host;
-
-// A copy that shares nothing mutable with the original (arrays are changed
-// in place by element assignments; strings never are).
-rt::Cell CopyCell(const rt::Cell& c) {
-  rt::Cell copy = c;
-  if (rt::IsArrayKind(c.kind)) copy.a = rt::CopyArr(c.a);
-  else rt::RetainCell(copy);
-  return copy;
-}
-
-void KeepInitialiserGlobals() {
-  ForgetInitialiserGlobals();
-  for (int32_t i = 0; i < rt::g_vm.game.count; ++i) g_host.init_globals.cells.push_back(CopyCell(rt::g_vm.game.cells[i]));
-}
-
-void RestoreInitialiserGlobals() {
-  for (const rt::Cell& c : g_host.init_globals.cells) rt::AppendVariable(&rt::g_vm.game, CopyCell(c));
-}
 
 // --- small helpers ---
 
@@ -336,11 +310,6 @@ void CleanUp() {
 
 }  // namespace
 
-void ForgetInitialiserGlobals() {
-  for (rt::Cell& c : g_host.init_globals.cells) rt::ReleaseCell(c);
-  g_host.init_globals.cells.clear();
-}
-
 void SetNextScript(const char* cp932_name) { g_host.next_script = cp932_name ? cp932_name : ""; }
 
 // --- every run ---
@@ -353,7 +322,6 @@ void BeginRun() {
   snd::BeginRun();
   txt::BeginRun();
   rt::ResetMachine();  // hooks not made by the initialiser, timing, globals, threads
-  RestoreInitialiserGlobals();
 }
 
 bool RunInitialiser() {
@@ -373,7 +341,6 @@ bool RunInitialiser() {
   int result = rt::RunScripts();
   rt::g_vm.initialising = false;
   rt::ProtectHooks();
-  KeepInitialiserGlobals();
   gfx::ProtectInitialState();
   snd::ProtectInitialState();
   return result != 0 || !QuitPosted();
@@ -438,7 +405,6 @@ void ExecOut() {
     SetCaption(text);
   }
   rt::ClearVarTable(&rt::g_vm.game);
-  ForgetInitialiserGlobals();
   DevCaption("save_global");
   DevCaption("save_threadglobal");
   DevCaption("save_local");

@@ -25,9 +25,6 @@ bool RunInitialiser();
 // loop goes on after the interpreter's result 2 (once the load was done,
 // with whether the save was loaded) or 5 (a restart); false ends the loop.
 void RunLoop(bool (*go_on)(int result, bool loaded) = nullptr);
-// Forgets the game variables the initialiser left (ExecOut; a new process
-// in tests).
-void ForgetInitialiserGlobals();
 // ExecOut: writes what must survive and releases all script-level state.
 void ExecOut();
 // The clean-up run when the user ends the program from a fatal error box.

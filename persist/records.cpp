@@ -134,6 +134,7 @@ bool PoolIndex::Check(uint32_t offset, int kind) {
   }
   if (next != spans.end() && next->first < end) return false;  // overlaps the next object
   spans.emplace(offset, Span{end, kind});
+  added.push_back(offset);
   for (uint32_t s : strings)
     if (!Check(s, rt::kString)) return false;
   return true;
@@ -147,6 +148,20 @@ bool IndexRecords(const uint8_t* data, uint32_t n, PoolIndex* index) {
     if (rt::IsRefKind(kind) && !index->Check(base::GetU32(r + 8), kind)) return false;
   }
   return true;
+}
+
+std::vector<uint8_t> SoundRecords(const uint8_t* data, uint32_t n, PoolIndex* index) {
+  std::vector<uint8_t> kept;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t* r = data + static_cast<size_t>(i) * kRecordSize;
+    index->added.clear();
+    if (IndexRecords(r, 1, index)) {
+      kept.insert(kept.end(), r, r + kRecordSize);
+      continue;
+    }
+    for (uint32_t offset : index->added) index->spans.erase(offset);
+  }
+  return kept;
 }
 
 // --- reading: the building pass ---

@@ -66,6 +66,7 @@ struct PoolIndex {
     int kind;
   };
   std::map<uint32_t, Span> spans;
+  std::vector<uint32_t> added;  // every offset Check put into spans, in order
 
   PoolIndex(const uint8_t* p, uint32_t n) : pool(p), size(n) {}
   // True when a well-formed object of the kind starts at the offset (a string
@@ -75,6 +76,11 @@ struct PoolIndex {
 
 // Checks n records (n × 16 bytes at data) and the objects they reach.
 bool IndexRecords(const uint8_t* data, uint32_t n, PoolIndex* index);
+// For a file that failed IndexRecords: checks each record on its own and
+// returns those that pass (16 bytes each, in order), indexed for
+// BuildRecords. A record that fails leaves none of its objects behind, so a
+// later record cannot share a half-checked one.
+std::vector<uint8_t> SoundRecords(const uint8_t* data, uint32_t n, PoolIndex* index);
 
 // Builds cells from records that IndexRecords accepted. Each pool object is
 // made once, with one reference per record or string-array element that

@@ -299,6 +299,7 @@ void ResetPersistForTest() {
   g_persist.loaded = false;
   g_persist.loaded_text_state = 0;
   std::memset(g_persist.seen, 0, sizeof g_persist.seen);
+  g_persist.system_file_refused = false;
   rt::ResetReadMarksForTest();
   rt::ClearVarTable(&rt::g_vm.eternal);
   rt::g_vm.eternal_ready = false;

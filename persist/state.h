@@ -42,6 +42,8 @@ struct PersistState {
   // The system file's header area: the seen-name table lives here for the
   // whole process.
   uint32_t seen[kSeenEntries] = {};
+  // The system file on disk was refused: it is set aside before a write.
+  bool system_file_refused = false;
 };
 
 extern PersistState g_persist;

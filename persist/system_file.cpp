@@ -10,6 +10,7 @@
 
 #include "base/bytes.h"
 #include "base/hash.h"
+#include "base/log.h"
 #include "base/memory.h"
 #include "base/save_root.h"
 #include "config/config.h"
@@ -59,13 +60,20 @@ SystemParse ParseSystemFile(const uint8_t* data, size_t size, uint32_t* seen, st
   uint32_t n = c.u32(), pool_size = c.u32();
   c.take(kSystemHeaderSize - kSeenTableOffset);
   const uint8_t* records = c.take(static_cast<uint64_t>(n) * kRecordSize);
-  const uint8_t* pool = c.take(pool_size);
-  if (!c.ok) return SystemParse::kDamaged;
-  PoolIndex index(pool, pool_size);
-  if (!IndexRecords(records, n, &index)) return SystemParse::kDamaged;
-  PoolBuilder builder(&index);
-  BuildRecords(records, n, rt::kEternal, &builder, eternal);
-  return SystemParse::kOk;
+  if (!records) return SystemParse::kDamaged;  // where the pool starts is unknown
+  uint32_t pool_have = static_cast<uint32_t>(std::min<uint64_t>(pool_size, c.left()));
+  const uint8_t* pool = c.take(pool_have);
+  PoolIndex whole(pool, pool_have);
+  if (pool_have == pool_size && IndexRecords(records, n, &whole)) {
+    PoolBuilder builder(&whole);
+    BuildRecords(records, n, rt::kEternal, &builder, eternal);
+    return SystemParse::kOk;
+  }
+  PoolIndex sound(pool, pool_have);
+  std::vector<uint8_t> kept = SoundRecords(records, n, &sound);
+  PoolBuilder builder(&sound);
+  BuildRecords(kept.data(), static_cast<uint32_t>(kept.size() / kRecordSize), rt::kEternal, &builder, eternal);
+  return SystemParse::kDamaged;
 }
 
 void EncodeSystemFile(const uint32_t* seen, const rt::Cell* eternal, size_t n, std::vector<uint8_t>* out) {
@@ -127,6 +135,16 @@ void LoadSystemFile() {
   SystemParse r = ParseSystemFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), g_persist.seen, &eternal);
   if (r == SystemParse::kForeign || r == SystemParse::kDamaged)
     DebuggerMessage(SJ("エターナルフラグの読み込みに失敗しました"));
+  // A refused file still holds what the player earned: it stays where it is
+  // until a write would replace it, and is then moved aside.
+  if (r != SystemParse::kOk && !bytes.empty()) {
+    std::string why = r == SystemParse::kForeign ? "not a system file of this version"
+                      : r == SystemParse::kShort ? "cut short"
+                                                 : "damaged";
+    base::LogLine((std::string(kSystemFile) + ": " + why + ", eternal variables kept: " +
+                   std::to_string(eternal.size())).c_str());
+    g_persist.system_file_refused = true;
+  }
   InstallEternal(&eternal);
   rt::g_vm.eternal_ready = true;
 }
@@ -135,6 +153,10 @@ void WriteSystemFile() {
   if (cfg::EnvInt("LOADSAVEDISABLE", 0) == 1) return;
   const rt::VarTable& t = rt::g_vm.eternal;
   if (t.count <= 0) return;  // an existing file is left as it is
+  if (g_persist.system_file_refused) {
+    if (!base::SetAsideDamaged(kSystemFile)) return;
+    g_persist.system_file_refused = false;
+  }
   std::vector<uint8_t> bytes;
   EncodeSystemFile(g_persist.seen, t.cells, static_cast<size_t>(t.count), &bytes);
   plat::MakeFolders(base::SaveRootOsPath("savedata"));

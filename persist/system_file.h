@@ -24,12 +24,14 @@ enum class SystemParse {
   kOk,
   kShort,    // no file, or the header cannot be read whole: no eternal variables
   kForeign,  // another magic: no eternal variables, a debugger message
-  kDamaged,  // the records or the pool cannot be used: the same
+  kDamaged,  // some records or the pool cannot be used: the sound records, the same message
 };
 
 // Decodes a system file. The seen table (10,000 entries) receives whatever
 // part of it the file holds, as the header read delivers it, whatever the
-// result; eternal receives the variables (scope eternal) only with kOk.
+// result; eternal receives the variables (scope eternal): all of them with
+// kOk, with kDamaged every record that passes the checks on its own (none
+// when the record table itself does not fit the file).
 SystemParse ParseSystemFile(const uint8_t* data, size_t size, uint32_t* seen, std::vector<rt::Cell>* eternal);
 
 // The file for the seen table and the eternal variables.

@@ -29,15 +29,10 @@ BuiltinStatus PushVariable(Args& a, bool report) {
     if (report) ScriptError(SJ("get_variable : 変数[ %s ]は存在しません"), full.c_str());
     return Done(0);
   }
-  // Ints and floats give their payload; strings and arrays give themselves
-  // (a reference's payload would be an address, meaningless to scripts).
-  if (!IsRefKind(v->kind)) return Done(v->i);
-  Cell c = *v;
-  RetainCell(c);
-  c.hash = 0;
-  c.scope = kLocal;
-  PushCell(c);
-  return kDone;
+  // Ints and floats give their payload. A string or an array gives 1: its
+  // payload would be an address, never 0, and scripts only test the result
+  // against 0 to learn whether the variable exists.
+  return Done(IsRefKind(v->kind) ? 1 : v->i);
 }
 
 BuiltinStatus get_variable(Args& a) { return PushVariable(a, true); }

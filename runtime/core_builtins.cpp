@@ -1,5 +1,6 @@
 // Core builtins: diagnostics and boxes, skip and run control, and small
 // questions about the host.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -158,8 +159,10 @@ BuiltinStatus dev_option_1(Args&) { return DevOption("ReprotNoVoice"); }
 BuiltinStatus dev_option_2(Args&) { return DevOption("ReprotNoPic"); }
 BuiltinStatus dev_option_3(Args&) { return DevOption("LogNoVoice"); }
 BuiltinStatus dev_option_4(Args&) { return DevOption("LogNoPic"); }
-BuiltinStatus setting_1(Args&) { return Done(cfg::SettingInt("NANIDO", 1)); }
-BuiltinStatus setting_2(Args&) { return Done(cfg::SettingInt("GameSpeed", 1)); }
+// Scripts see the two user settings in the ranges start-up clamps them to,
+// whatever the store holds.
+BuiltinStatus setting_1(Args&) { return Done(std::clamp(cfg::SettingInt("NANIDO", 1), 0, 4)); }
+BuiltinStatus setting_2(Args&) { return Done(std::clamp(cfg::SettingInt("GameSpeed", 1), 0, 3)); }
 
 
 BuiltinStatus search_folder_add(Args& a) {

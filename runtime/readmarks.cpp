@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/bytes.h"
+#include "base/log.h"
 #include "base/save_root.h"
 #include "config/config.h"
 #include "platform/cp932.h"
@@ -28,8 +29,16 @@ constexpr uint32_t kMaxLines = 65536;
 struct ReadMarkState {
   ReadMarks* head = nullptr;  // newest first
   bool loaded = false;        // LoadReadMarks ran in this process
+  bool refused = false;       // the file on disk was refused: set aside before a write
   std::string always;         // upper-cased always-read list
 } g_marks;
+
+// True when the file may be written: it was not refused, or it has just
+// been moved aside.
+bool SetAsideRefused() {
+  if (g_marks.refused && base::SetAsideDamaged(kReadMarkFile)) g_marks.refused = false;
+  return !g_marks.refused;
+}
 
 void PushHead(ReadMarks* r) {
   r->prev = nullptr;
@@ -110,7 +119,7 @@ BuiltinStatus readmark_always_read(Args& a) {
 
 }  // namespace
 
-std::vector<ReadMarkRecord> ParseReadMarks(const uint8_t* data, size_t size) {
+std::vector<ReadMarkRecord> ParseReadMarks(const uint8_t* data, size_t size, bool* whole) {
   std::vector<ReadMarkRecord> out;
   base::ByteCursor c(data, size);
   while (c.left() >= kReadMarkHeader) {
@@ -124,6 +133,7 @@ std::vector<ReadMarkRecord> ParseReadMarks(const uint8_t* data, size_t size) {
     r.bits.assign(h + kReadMarkHeader, h + kReadMarkHeader + data_size);
     out.push_back(std::move(r));
   }
+  if (whole) *whole = c.left() == 0;
   return out;
 }
 
@@ -132,15 +142,24 @@ void LoadReadMarks() {
   g_marks.loaded = true;
   std::string bytes;
   if (!plat::ReadWholeFile(base::SaveRootOsPath(kReadMarkFile), &bytes)) return;
-  for (ReadMarkRecord& m : ParseReadMarks(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+  bool whole = true;
+  std::vector<ReadMarkRecord> records = ParseReadMarks(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &whole);
+  for (ReadMarkRecord& m : records) {
     ReadMarks* r = NewRecord(m.name.c_str(), m.line_count, static_cast<uint32_t>(m.bits.size()));
     r->bits = std::move(m.bits);
     PushHead(r);  // the list runs opposite to the file
   }
+  // The bytes that make no record may still be the player's marks: the file
+  // stays where it is until the next write, which first moves it aside.
+  if (!whole) {
+    base::LogLine((std::string(kReadMarkFile) + ": damaged, read-mark records kept: " +
+                   std::to_string(records.size())).c_str());
+    g_marks.refused = true;
+  }
 }
 
 void SaveReadMarks() {
-  if (g_marks.head && cfg::EnvInt("LOADSAVEDISABLE", 0) == 0) {
+  if (g_marks.head && cfg::EnvInt("LOADSAVEDISABLE", 0) == 0 && SetAsideRefused()) {
     std::vector<uint8_t> out;
     for (ReadMarks* r = g_marks.head; r; r = r->next) {
       base::AppendTextField(&out, r->name, sizeof r->name);

@@ -59,12 +59,13 @@ void ResetReadMarksForTest();
 
 // The file format on its own (the fuzz target and the tests).
 // Parses records from the bytes, in file order; a truncated last record is
-// dropped. Never fails.
+// dropped, and whole (when given) tells whether the bytes were records to the
+// end. Never fails.
 struct ReadMarkRecord {
   std::string name;
   int32_t line_count = 0;
   std::vector<uint8_t> bits;
 };
-std::vector<ReadMarkRecord> ParseReadMarks(const uint8_t* data, size_t size);
+std::vector<ReadMarkRecord> ParseReadMarks(const uint8_t* data, size_t size, bool* whole = nullptr);
 
 }  // namespace rt

@@ -176,8 +176,12 @@ void LayoutLine(Console& c, int32_t avail, bool pair, std::string* line) {
     total += a;
     const Placed* prev = placed.empty() ? nullptr : &placed.back();
     const Placed* prev2 = placed.size() < 2 ? nullptr : &placed[placed.size() - 2];
+    // The early break keeps room at the end of the line; on a fresh line
+    // with nothing placed yet it would leave every next line empty too (a
+    // box narrower than that room), so the character is placed as below.
     if (kinsoku >= 2 && total > static_cast<int64_t>(avail) - 2LL * kinsoku * s.char_width &&
-        !(prev && InList(c.line_end_list, prev->code)) && !InList(c.line_start_list, code)) {
+        !(prev && InList(c.line_end_list, prev->code)) && !InList(c.line_start_list, code) &&
+        !(!prev && fresh_line)) {
       break;
     }
     if (total > avail) {

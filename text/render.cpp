@@ -211,7 +211,7 @@ int32_t RenderText(TextStyle* style, int32_t page, const char* text, TextRect* r
   if (!text || !*text) return 0;
   const TextStyle& s = *style;
   Coverage& strip = g_render.strip;
-  const int strip_w = std::clamp(cfg::EnvInt("CLIENT_WIDTH", 640), 0, gfx::kMaxPageSide);
+  const int strip_w = std::clamp(cfg::EnvInt("CLIENT_WIDTH", 640), 0, 16384);  // no screen is wider
   const int strip_h = std::clamp(s.size, 0, kMaxRasterSize);
   if (strip.width != strip_w || strip.height != strip_h) strip.Resize(strip_w, strip_h);
   else strip.Fill(255);

@@ -110,6 +110,47 @@ TEST(SoundBuiltins, MusicWithTheSameNamesKeepsPlayingWithoutRestart) {
   EXPECT_TRUE(one_second == want) << "the stream starts at its beginning and plays on unbroken";
 }
 
+// A loop file of another rate and channel count than its intro plays on,
+// converted to the intro's format: 22050 Hz stereo becomes 44100 Hz mono
+// (the mean of both sides, every second frame halfway between two), joined
+// to the intro without a gap.
+TEST(SoundBuiltins, ALoopFileOfAnotherFormatIsConvertedAndPlaysOn) {
+  vtest::Game g = vtest::MakeGame("music_convert");
+  std::vector<int16_t> intro = Pattern(30000, 1, 1);
+  AddWav(g, "intro.wav", intro);
+  std::vector<int16_t> loop = Pattern(10000, 2, 2);  // 10000 stereo frames
+  vtest::WriteFile(g, "loop.wav", WavBytes(2, 22050, 16, Pcm16Bytes(loop)));
+  SoundRun r = RunScript(g, R"(
+  push_s "loop"
+  push_s "intro"
+  bcall music_loopfile 2
+  pop
+  push_i 2000
+  bcall wait 1
+  pop
+)",
+                         true);
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::vector<int32_t> mono;  // the loop mixed down, at 22050 Hz
+  for (size_t i = 0; i < loop.size(); i += 2) mono.push_back((int32_t{loop[i]} + loop[i + 1]) / 2);
+  std::vector<int16_t> want = intro;
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < mono.size(); ++i) {
+      int32_t next = i + 1 < mono.size() ? mono[i + 1] : mono[0];  // the loop runs on into itself
+      want.push_back(static_cast<int16_t>(mono[i]));
+      want.push_back(static_cast<int16_t>(mono[i] + (next - mono[i]) / 2));
+    }
+  int32_t gain = snd::GainQ15(snd::VolumeToAttenuation(650, 1000));
+  for (int16_t& v : want) v = static_cast<int16_t>((v * gain) >> 15);
+  std::vector<int16_t> left = audiotest::Channel(r.mixed, 2, 0);
+  size_t start = 0;
+  while (start < left.size() && left[start] == 0) ++start;
+  ASSERT_GE(left.size(), start + 60000) << "the music fell silent";
+  std::vector<int16_t> got(left.begin() + static_cast<long>(start), left.begin() + static_cast<long>(start) + 60000);
+  want.resize(60000);
+  EXPECT_TRUE(got == want) << "intro, then the converted loop, sample by sample";
+}
+
 TEST(SoundBuiltins, VoicesPlaceholderSkipAndOptions) {
   vtest::Game g = vtest::MakeGame("voices");
   AddWav(g, "long.wav", Pattern(88200, 1, 1));

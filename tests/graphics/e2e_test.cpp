@@ -125,6 +125,65 @@ TEST(EndToEnd, SpritesComposeOntoTheScreen) {
   for (const Case& c : cases) EXPECT_EQ(r.screen.At(c.x, c.y), c.colour) << c.x << "," << c.y;
 }
 
+// A rotated sprite of a page without alpha shows its work page around the
+// picture: filled with the colour value formed from the source's first three
+// bytes (blue, green, red in memory), so red and blue trade places.
+TEST(EndToEnd, TheTransformWorkPageIsFilledFromTheFirstThreeBytes) {
+  Game g;
+  std::string main;
+  main += Call("page_create", {"8", "8"}, "@p");
+  main += Call("grp_boxfill", {"@p", "0", "0", "8", "8", "0x123456"});
+  main += Call("sprite_create", {"@p"}, "@s");
+  main += Call("sprite_rotate", {"@s", "45"});
+  main += Call("sprite_move", {"@s", "32", "24"});  // the centre; the work area covers the screen
+  ASSERT_TRUE(g.Script("", main));
+  PLAY(g, r);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.screen.At(32, 24), 0x123456u) << "the picture";
+  EXPECT_EQ(r.screen.At(0, 0), 0x563412u) << "the work page around it";
+  EXPECT_EQ(r.screen.At(63, 47), 0x563412u);
+}
+
+// Pages have no limit per side: an 800 x 20000 staff roll loads from PNG
+// and from RCT, and its last rows show where they are moved to.
+TEST(EndToEnd, TallPicturesLoad) {
+  Game g;
+  gfx::Page* roll = gfx::CreatePage24(800, 20000);
+  ASSERT_NE(roll, nullptr);
+  for (int y = 19990; y < 20000; ++y) std::memset(gfx::Row(roll, y), 0xC0, 30);  // a grey mark at the foot
+  g.Png("roll.png", roll);
+  gfx::ReleasePage(roll, true);
+  ASSERT_TRUE(g.Image({"to-rct", g.path() + "/roll.png", "-o", g.path() + "/roll2.rct"}));
+  std::string main;
+  main += Call("sprite_create_file", {"\"roll\""}, "@a");
+  main += Call("sprite_move", {"@a", "0", "-19980"});  // rows 19990.. at y 10
+  main += Call("sprite_create_file", {"\"roll2\""}, "@b");
+  main += Call("sprite_move", {"@b", "20", "-19960"});  // rows 19990.. at y 30
+  main += Call("pic_len_y", {"\"roll\""}, "@h");
+  main += "  load i game \"@h\"\n  bcall debugout 1\n  pop\n";
+  ASSERT_TRUE(g.Script("", main));
+  PLAY(g, r);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.log, "20000 \n") << r.err;
+  EXPECT_EQ(r.screen.At(5, 15), 0xC0C0C0u) << "PNG";
+  EXPECT_EQ(r.screen.At(5, 5), 0u);
+  EXPECT_EQ(r.screen.At(25, 35), 0xC0C0C0u) << "RCT";
+  EXPECT_EQ(r.screen.At(25, 25), 0u);
+}
+
+// A page beyond what one allocation could hold (24-bit 20000 x 20000 is
+// 1.2 GB) runs out of memory: the box, and the program ends.
+TEST(EndToEnd, APageBeyondTheSizeCapRunsOutOfMemory) {
+  vtest::Game g = vtest::MakeGame("gfx_too_big");
+  vtest::Assemble(g, "start", ".entry main\n.function \"$init@GLOBAL\" init\ninit:\n  push_i 0\n  ret\nmain:\n" +
+                                  Call("page_create", {"20000", "20000"}, "@p") +
+                                  "  push_s \"after\"\n  bcall debugout 1\n  pop\n  bcall system_end 0\n  ret\n");
+  vtest::Run r = vtest::RunVelnor(g);
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_NE(r.err.find("メモリ容量が不足しています。処理を中断します。"), std::string::npos) << r.err;
+  EXPECT_EQ(r.log.find("after"), std::string::npos);
+}
+
 TEST(EndToEnd, ImagesLoadThroughTheirNamesAndCache) {
   Game g;
   // bg.png: a horizontal ramp; chara.rct with its transparency chara_.rc8.

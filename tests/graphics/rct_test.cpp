@@ -237,7 +237,7 @@ TEST(RctFiles, BadHeadersGiveNoImage) {
       {"zero width", with(Header("TC00", 0, 1, 3))},
       {"negative height", with(Header("TC00", 1, -1, 3))},
       {"width x height overflows", with(Header("TC00", 0x10000, 0x10000, 3))},
-      {"side above the limit", with(Header("TC00", 20000, 1, 3))},
+      {"pixels beyond the size cap", with(Header("TC00", 20000, 10000, 3))},
       {"data size beyond the file", with(Header("TC00", 1, 1, 300))},
       {"short header", Short(Header("TC00", 1, 1, 3), 12)},
       {"base name past the end", diff},

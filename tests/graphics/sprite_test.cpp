@@ -375,7 +375,6 @@ TEST_F(Sprites, PageBuiltins) {
   }
   EXPECT_EQ(gfx::FindPage(Call("page_create", {5, 1}))->stride, 16);
   EXPECT_EQ(gfx::FindPage(Call("page_create", {5, 1, 0}))->stride, 8);
-  EXPECT_EQ(Call("page_create", {100000, 100000}), 0) << "larger than the store allows";
   EXPECT_EQ(Call("rgb", {300, -4, 128}), 0x8000FF);
   EXPECT_EQ(Call("pic_len_x", {"no_such_image"}), 1) << "release mode: 1 without a message";
   EXPECT_EQ(Call("pic_exist", {"no_such_image"}), 0);

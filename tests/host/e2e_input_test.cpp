@@ -253,8 +253,8 @@ TEST(Startup, RunLoopStartsOverAndFollowsTheNextScript) {
   // start counts its runs in an eternal variable (which survives restarts):
   // the first run ends its main thread (the run loop starts over), the
   // second asks for NEXT, whose entry ends the program. Every run starts
-  // with the game variables the initialiser set, and without those the
-  // previous run made.
+  // with the game variables cleared: neither those the initialiser set nor
+  // those the previous run made are left.
   const std::string count = "\"#runs@GLOBAL\"";
   const std::string init = ".function \"$init@GLOBAL\" init\ninit:\n  push_i 7\n"
                            "  set_i_pop i game \"@from_init@GLOBAL\"\n  push_i 0\n  ret\n";
@@ -271,7 +271,7 @@ TEST(Startup, RunLoopStartsOverAndFollowsTheNextScript) {
   ASSERT_TRUE(Script(g, ".entry main\nmain:\n" + Log("next") + "  bcallp system_end 0\n  ret\n", "NEXT.MJO"));
   vtest::Run r = vtest::RunVelnor(g, {}, 10000);
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(Lines(g), (std::vector<std::string>{"7", "0", "1", "7", "0", "2", "next"}));
+  EXPECT_EQ(Lines(g), (std::vector<std::string>{"0", "0", "1", "0", "0", "2", "next"}));
 }
 
 TEST(Startup, EveryWayToEndTakesTheScreenshotFirst) {

@@ -113,7 +113,6 @@ void NewProcess() {
   rt::FreeAllThreads();
   rt::g_vm.hooks.clear();
   rt::ClearVarTable(&rt::g_vm.game);
-  host::ForgetInitialiserGlobals();
   persist::ResetPersistForTest();
   rt::FreeAllObjects();
   txt::ResetTextForTest();

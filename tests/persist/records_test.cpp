@@ -201,6 +201,31 @@ TEST(Records, DamagedPoolsAreRefused) {
   }
 }
 
+// A damaged file keeps the records that pass on their own. A record that
+// failed leaves none of its objects behind: the second record naming the
+// same broken array must fail again, not share it.
+TEST(Records, SoundRecordsAreKeptOneByOne) {
+  Pool p;
+  uint32_t good = p.String("kept");
+  uint32_t bad = p.String("lost", false);
+  uint32_t arr = p.Array(1, 1, 2, {good, 0x7000});  // the second element lies past the pool
+  std::vector<uint8_t> records = Records({{rt::kInt, 0}, {rt::kString, good}, {rt::kStringArray, arr},
+                                          {rt::kString, bad}, {rt::kStringArray, arr}, {6, 0}, {rt::kString, good}});
+  persist::PoolIndex index(p.bytes.data(), static_cast<uint32_t>(p.bytes.size()));
+  ASSERT_FALSE(persist::IndexRecords(records.data(), 7, &index));
+  persist::PoolIndex sound(p.bytes.data(), static_cast<uint32_t>(p.bytes.size()));
+  std::vector<uint8_t> kept = persist::SoundRecords(records.data(), 7, &sound);
+  ASSERT_EQ(kept.size(), 3u * 16);
+  Built got;
+  persist::PoolBuilder builder(&sound);
+  persist::BuildRecords(kept.data(), 3, rt::kEternal, &builder, &got.cells);
+  ASSERT_EQ(got.cells.size(), 3u);
+  EXPECT_EQ(got.cells[0].kind, rt::kInt);
+  ASSERT_EQ(got.cells[1].kind, rt::kString);
+  EXPECT_STREQ(got.cells[1].s->text, "kept");
+  EXPECT_EQ(got.cells[1].s, got.cells[2].s) << "one string, as written";
+}
+
 TEST(Records, EmptyStringArrayElementsAndZeroDimensions) {
   Pool p;
   uint32_t s = p.String("x");

@@ -71,6 +71,13 @@ TEST(CoreBuiltins, StringsAndNumbers) {
       {"rand_float_below_1", "bcall rand_float 0\npush_f 1\nlt_f", "-1"},
       {"client_width", "bcall client_width 0", "640"},
       {"dev_mode", "bcall is_dev_mode 0", "1"},
+      // The user settings as start-up clamps them, whatever the store holds.
+      {"nanido_high", "push_i 9\npush_s \"NANIDO\"\nbcall reg_write_int 2\npop\nbcall setting_1 0", "4"},
+      {"nanido_low", "push_i -2\npush_s \"NANIDO\"\nbcall reg_write_int 2\npop\nbcall setting_1 0", "0"},
+      {"nanido_2", "push_i 2\npush_s \"NANIDO\"\nbcall reg_write_int 2\npop\nbcall setting_1 0", "2"},
+      {"speed_high", "push_i 7\npush_s \"GameSpeed\"\nbcall reg_write_int 2\npop\nbcall setting_2 0", "3"},
+      {"speed_low", "push_i -1\npush_s \"GameSpeed\"\nbcall reg_write_int 2\npop\nbcall setting_2 0", "0"},
+      {"speed_1", "push_i 1\npush_s \"GameSpeed\"\nbcall reg_write_int 2\npop\nbcall setting_2 0", "1"},
   });
 }
 
@@ -92,6 +99,11 @@ TEST(CoreBuiltins, ArraysAndVariablesByName) {
       {"set_get", "push_i 5\npush_s \"@flag\"\nbcall set_variable 2\npop\npush_s \"@flag\"\nbcall get_variable 1", "5"},
       {"set_reaches_script", "load i game \"@flag@GLOBAL\"", "5"},
       {"find_missing", "push_s \"@nothing\"\nbcall find_variable 1", "0"},
+      // A string or an array found by name gives 1, never its address.
+      {"get_array", "push_s \"@a\"\nbcall get_variable 1", "1"},
+      {"find_string_array", "push_s \"@c\"\nbcall find_variable 1", "1"},
+      {"find_string", "push_s \"text\"\nset_s_pop s game \"@s@GLOBAL\"\npush_s \"@s\"\nbcall find_variable 1", "1"},
+      {"find_empty_string", "push_s \"\"\nset_s_pop s game \"@e@GLOBAL\"\npush_s \"@e\"\nbcall get_variable 1", "1"},
       {"hook_result", "push_i \"$hook@GLOBAL\"\npush_s \"ev\"\nbcall hook_add_last 2\npop\n"
                       "push_i 9\npush_s \"ev\"\nbcall hook_call 2", "0"},
       {"hook_ran", "load i game \"@hooked@GLOBAL\"", "9"},

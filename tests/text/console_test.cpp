@@ -5,6 +5,7 @@
 
 #include "graphics/page.h"
 #include "platform/cp932.h"
+#include "game_fixture.h"
 #include "script_harness.h"
 #include "text/console.h"
 #include "text/text.h"
@@ -193,6 +194,30 @@ TEST_F(PageFixture, BoxesTooSmallStillEnd) {
     EXPECT_FALSE(txt::TheConsole().has_pending);
     gfx::ReleasePage(page, true);
     page = nullptr;
+  }
+}
+
+// Every KINSOKU_TYPE lays text out in a box narrower than the room the
+// early break keeps at a line's end (two characters here are 48 pixels, the
+// box 40): a character per line, and the game goes on.
+TEST(ConsoleE2E, NarrowBoxesEndWithEveryKinsokuType) {
+  for (const char* type : {"0", "1", "2", "3"}) {
+    vtest::Game g = vtest::MakeGame(std::string("narrow_kinsoku_") + type,
+                                    std::string("KINSOKU_TYPE ") + type + "\nNAMEPOPUP 0\n");
+    ASSERT_TRUE(vtest::Compile(g, "start", R"(
+func $init() {
+}
+
+int _page = page_create(640, 480);
+console_set(_page, 10, 10, 40, 400);
+message_font("", 24);
+あいうえ
+debugout("done");
+system_end();
+)"));
+    vtest::Run r = vtest::RunVelnor(g, {}, 5000, 20000);
+    EXPECT_EQ(r.exit_code, 0) << "KINSOKU_TYPE " << type << "\n" << r.err;
+    EXPECT_EQ(r.log, "done \n") << "KINSOKU_TYPE " << type;
   }
 }
 
