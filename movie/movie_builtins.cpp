@@ -56,22 +56,31 @@ BuiltinStatus movie_vol(Args& a) {
   return Done(0);
 }
 
+// A click or a skip press pending for the thread (the run loop latches them,
+// or they are still on the input).
+bool ClickOrSkip(rt::Thread* t) {
+  bool edge = rt::g_seams.input_edge(kClickSlot);
+  edge = rt::g_seams.input_edge(kSkipSlot) || edge;
+  return edge || t->latch[rt::kLatchDecide] || t->latch[rt::kLatchSkip];
+}
+
 // Waits in 10 ms steps of script time while the movie plays; with cancel a
 // click or a skip press ends the wait. Both inputs are consumed on return.
 BuiltinStatus movie_wait(Args& a) {
   rt::Frame* f = rt::CurFrame();
+  rt::Thread* t = rt::CurThread();
   if (f->wait_deadline != 0 && static_cast<int32_t>(static_cast<uint32_t>(f->wait_deadline) - static_cast<uint32_t>(rt::VmNow())) > 0)
     return rt::kWait;
   f->wait_deadline = 0;
   bool end = !MoviePlaying();
-  if (!end && a.Int(1, 1) != 0) end = rt::g_seams.input_edge(kClickSlot) || rt::g_seams.input_edge(kSkipSlot);
+  if (!end && a.Int(1, 1) != 0) end = ClickOrSkip(t);
   if (end) {
-    rt::g_seams.input_edge(kClickSlot);
-    rt::g_seams.input_edge(kSkipSlot);
+    ClickOrSkip(t);
+    t->latch[rt::kLatchDecide] = t->latch[rt::kLatchSkip] = 0;
     return Done(0);
   }
-  int32_t t = static_cast<int32_t>(static_cast<uint32_t>(rt::VmNow()) + kWaitStepMs);
-  f->wait_deadline = t == 0 ? 1 : t;
+  int32_t next = static_cast<int32_t>(static_cast<uint32_t>(rt::VmNow()) + kWaitStepMs);
+  f->wait_deadline = next == 0 ? 1 : next;  // 0 would read as "not waiting"
   return rt::kWait;
 }
 

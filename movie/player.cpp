@@ -271,7 +271,8 @@ void Work(Player* p) {
       done = p->decoding_done;
       p->started_seen = p->started;
     }
-    if (!done && !QueueFull(p) && (!p->started_seen || p->pending.size() < p->ring_bytes)) {
+    bool sound_room = !p->started_seen || !p->buffer || p->pending.size() < p->ring_bytes;
+    if (!done && !QueueFull(p) && sound_room) {
       bool is_video = false;
       int r = NextFrame(&p->demux, p->frame, &is_video);
       if (r == 1 && TakeDecoded(p, is_video)) continue;
