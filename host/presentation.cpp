@@ -91,7 +91,14 @@ void UploadMovieFrame() {
   movie::MoviePicture pic;
   if (!movie::CurrentMoviePicture(&pic)) return;
   if (plat::SetLayerSize(plat::kMovieLayer, pic.width, pic.height))
-    plat::UpdateLayer(plat::kMovieLayer, plat::Rect{0, 0, pic.width, pic.height}, pic.pixels, pic.width * 3);
+    plat::UpdateLayer(plat::kMovieLayer, plat::Rect{0, 0, pic.width, pic.height}, pic.pixels, pic.width * 4);
+}
+
+// A movie over the whole image hides it: the image is not drawn then.
+bool MovieCovers(int left, int top, int w, int h) {
+  movie::MoviePicture pic;
+  return movie::CurrentMoviePicture(&pic) && pic.x <= left && pic.y <= top && pic.x + pic.width >= left + w &&
+         pic.y + pic.height >= top + h;
 }
 
 void DrawMovie() {
@@ -282,7 +289,7 @@ void Paint() {
     int left = ImageLeft(), top = ImageTop();
     int pw = PresentedWidth(), ph = PresentedHeight();
     if (!AnyOffset()) plat::FillRect(plat::Rect{0, ph - g_pr.menu_shift, win_w, win_h}, 0xD4, 0xD0, 0xC8);
-    plat::DrawLayer(plat::kImageLayer, left, top);
+    if (!MovieCovers(left, top, pw, ph)) plat::DrawLayer(plat::kImageLayer, left, top);
     DrawMovie();
     if (g_pr.white_bars) {
       plat::FillRect(plat::Rect{left + pw, 0, win_w, win_h}, 255, 255, 255);

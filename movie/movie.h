@@ -47,7 +47,7 @@ bool MoviePlaying();
 struct MoviePicture {
   int x = 0, y = 0;           // window coordinates of the rectangle
   int width = 0, height = 0;  // the picture's size (the rectangle's)
-  const uint8_t* pixels = nullptr;  // 24-bit blue, green, red, width * 3 bytes a row
+  const uint8_t* pixels = nullptr;  // blue, green, red, unused; width * 4 bytes a row
 };
 // Takes the frame due now; true when the picture or its place changed.
 bool UpdateMoviePicture();

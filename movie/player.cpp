@@ -46,6 +46,7 @@ struct Player {
   std::condition_variable cv;
   // Video (under m).
   std::deque<Picture> queue;
+  std::vector<std::vector<uint8_t>> spare;  // pixel buffers to reuse (no new pages per frame)
   int pic_w = 1, pic_h = 1;
   bool first_ready = false;  // the first frame is queued (or opening failed)
   bool decoding_done = false;
@@ -213,15 +214,22 @@ void QueueFrame(Player* p, AVFrame* f, int64_t ms) {
     }
   }
   p->sws = sws_getCachedContext(p->sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), w, h,
-                                AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!p->sws) return;
   Picture pic;
   pic.width = w;
   pic.height = h;
   pic.ms = ms;
-  pic.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+  {
+    std::lock_guard<std::mutex> lock(p->m);
+    if (!p->spare.empty()) {
+      pic.pixels.swap(p->spare.back());
+      p->spare.pop_back();
+    }
+  }
+  pic.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
   uint8_t* dst[4] = {pic.pixels.data(), nullptr, nullptr, nullptr};
-  int stride[4] = {w * 3, 0, 0, 0};
+  int stride[4] = {w * 4, 0, 0, 0};
   if (sws_scale(p->sws, f->data, f->linesize, 0, f->height, dst, stride) <= 0) return;
   std::lock_guard<std::mutex> lock(p->m);
   p->queue.push_back(std::move(pic));
@@ -384,6 +392,7 @@ bool TakeDueFrame(Player* p, Picture* out) {
   bool got = false;
   while (!p->queue.empty() && p->queue.front().ms <= now) {
     if (got) ++p->stats.dropped;
+    if (p->spare.size() < kQueuedFrames) p->spare.push_back(std::move(out->pixels));
     *out = std::move(p->queue.front());
     p->queue.pop_front();
     got = true;

@@ -1,5 +1,5 @@
 // The FFmpeg player: one open movie file decoded on a worker thread. Video
-// frames are converted once (libswscale) to the window's 24-bit pixels at the
+// frames are converted once (libswscale) to the window's 32-bit pixels at the
 // size of the movie's window rectangle and queued with their times; the
 // sound is resampled (libswresample) to the mixer's output format and written
 // into one device buffer of the mixer, which plays it as one more stream.
@@ -40,7 +40,7 @@ void SetPictureSize(Player* p, int width, int height);
 // A converted frame.
 struct Picture {
   int width = 0, height = 0;
-  std::vector<uint8_t> pixels;  // 24-bit blue, green, red rows, width * 3 bytes apart
+  std::vector<uint8_t> pixels;  // blue, green, red, unused; rows width * 4 bytes apart
   int64_t ms = 0;               // its time
 };
 // The newest frame that is due now, replacing *out (frames due before it are

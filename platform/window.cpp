@@ -321,7 +321,8 @@ bool SetLayerSize(Layer layer, int w, int h) {
   if (l.texture) SDL_DestroyTexture(l.texture);
   l = LayerTexture{};
   if (!g_win.renderer || w <= 0 || h <= 0) return false;
-  l.texture = SDL_CreateTexture(g_win.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, w, h);
+  Uint32 format = layer == kMovieLayer ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_BGR24;
+  l.texture = SDL_CreateTexture(g_win.renderer, format, SDL_TEXTUREACCESS_STREAMING, w, h);
   if (!l.texture) return false;
   l.w = w;
   l.h = h;

@@ -60,8 +60,9 @@ bool SetCursorVisible(bool visible);  // returns whether it was visible
 
 // --- the drawing surface ---
 // Layer 0 is the game image (screen page or its scaled copy), layer 1 the
-// status strip, layer 2 a movie's frame. Pixels are 24-bit blue, green, red,
-// rows top first.
+// status strip: pixels of 24-bit blue, green, red, rows top first. Layer 2 is
+// a movie's frame in the window's own 32-bit format (blue, green, red and an
+// unused byte), so that a frame is converted once, by the movie player.
 enum Layer { kImageLayer = 0, kStatusLayer = 1, kMovieLayer = 2, kLayerCount = 3 };
 bool SetLayerSize(Layer layer, int w, int h);
 void UpdateLayer(Layer layer, const Rect& r, const uint8_t* pixels, int stride);
