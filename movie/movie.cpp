@@ -177,8 +177,8 @@ void StartMovie(StartKind kind, const char* file, bool stop_sound, const Placeme
   if (g_mv.method != 1 && g_mv.method != 2) return;
   if (cfg::SettingInt(kCrashFlag, 0) != 0) return;
   WriteCrashFlag("1");
-  rt::Frame* f = rt::CurFrame();
-  bool skip = kind != StartKind::kRange && rt::IsSkipping() && f && f->skip_target;
+  rt::Thread* t = rt::CurThread();
+  bool skip = kind != StartKind::kRange && t && rt::IsSkipping() && t->frames[t->depth].skip_target;
   std::string path;
   if (!skip && !FindMovieFile(file, &path)) {
     rt::ScriptError(SJ("movie_play : ムービーファイル[%s]が存在しません"), file);
@@ -216,10 +216,13 @@ void CloseMovie() {
   g_mv.changed = true;
 }
 
+// The shift keeps a reposition while hidden from bringing the movie back.
+// It is made by the first of nested hides only, as the last show takes it
+// back once: shifting at every hide would leave the movie 5000 pixels off
+// after nested dialogs.
 void HideMovie() {
   MovieWindow& w = g_mv.win;
-  ++w.hide;
-  w.place.x -= kHideShift;
+  if (w.hide++ == 0) w.place.x -= kHideShift;
   if (w.open) Place();
 }
 
