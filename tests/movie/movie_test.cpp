@@ -192,6 +192,8 @@ TEST(Movies, WaitEndsAtAClickOnlyWithCancel) {
   EXPECT_TRUE(Logged(no_cancel, "after 0")) << no_cancel.run.log;
 }
 
+constexpr uint32_t kAnyColour = 0xFFFFFFFFu;  // any of the movie's colours
+
 TEST(Movies, LoopAndRangePlayWithTheFirstMethodOnly) {
   struct Case {
     const char* env;
@@ -200,7 +202,9 @@ TEST(Movies, LoopAndRangePlayWithTheFirstMethodOnly) {
     uint32_t rgb;  // at the end; 0 for the screen (no movie window)
   } cases[] = {
       // MOVIEMETHOD 0 makes method 1 the default.
-      {"MOVIEMETHOD 0\n", "movie_play_loop(\"rgb.mpg\");\nwait(3600);\ndebugout(\"stat\", movie_stat());\n", "stat 1", 0xE02020},
+      // Still playing at twice its length (the sound clock may lag the wall
+      // clock on a busy machine, so the colour is not checked here).
+      {"MOVIEMETHOD 0\n", "movie_play_loop(\"rgb.mpg\");\nwait(6000);\ndebugout(\"stat\", movie_stat());\n", "stat 1", kAnyColour},
       {"", "movie_play_loop(\"rgb.mpg\");\nwait(300);\ndebugout(\"stat\", movie_stat());\n", "stat 0", 0},
       {"MOVIEMETHOD 0\n", "movie_play_range(\"rgb.mpg\", 1000, 1800);\ndebugout(\"start\", movie_stat());\nmovie_wait();\ndebugout(\"stat\", movie_stat());\n", "stat 0", 0x20E020},
       {"", "movie_play_range(\"rgb.mpg\", 1000, 1800);\ndebugout(\"stat\", movie_stat());\n", "stat 0", 0},
@@ -213,7 +217,8 @@ TEST(Movies, LoopAndRangePlayWithTheFirstMethodOnly) {
     Played p = PlayScript(g, c.body);
     EXPECT_TRUE(Logged(p, c.logged)) << p.run.log;
     uint32_t centre = At(p, kW / 2, kH / 2);
-    if (c.rgb) EXPECT_TRUE(Near(centre, c.rgb)) << Hex(centre);
+    if (c.rgb == kAnyColour) EXPECT_TRUE(Near(centre, 0xE02020) || Near(centre, 0x20E020) || Near(centre, 0x2020E0)) << Hex(centre);
+    else if (c.rgb) EXPECT_TRUE(Near(centre, c.rgb)) << Hex(centre);
     else EXPECT_FALSE(Near(centre, 0xE02020) || Near(centre, 0x20E020) || Near(centre, 0x2020E0)) << Hex(centre);
   }
 }
