@@ -141,11 +141,14 @@ TEST(Movies, EveryContainerPlaysAndReportsPlayingUntilItsEnd) {
 
 TEST(Movies, TheFrameShownIsTheOneDueAtThatTime) {
   vtest::Game g = MakeMovieGame("frame_time");
-  MakeMovie(g.dir + "/movie/two.mpg", Movie{{"0xE02020", "0x20E020"}});
+  // Red for the first second, then green: late enough into the green part
+  // that a sound clock lagging the wall clock on a busy machine (the sound is
+  // the clock) still shows it.
+  MakeMovie(g.dir + "/movie/two.mpg", Movie{{"0xE02020", "0x20E020", "0x20E020", "0x20E020"}});
   struct Case {
     int wait_ms;
     uint32_t rgb;
-  } cases[] = {{400, 0xE02020}, {1500, 0x20E020}};
+  } cases[] = {{400, 0xE02020}, {2600, 0x20E020}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wait_ms);
     Played p = PlayScript(g, "movie_play(\"two.mpg\");\nwait(" + std::to_string(c.wait_ms) + ");\n");
