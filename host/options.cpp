@@ -24,6 +24,9 @@ void PrintUsage(std::FILE* out) {
       "                       answer; every box is echoed to standard error\n"
       "  --quit-after-ms=N    end in an orderly way after N ms\n"
       "  --screenshot=FILE    when the program ends, write the screen as a 24-bit PNG\n"
+      "  --screenshot-window=FILE\n"
+      "                       when the program ends, write the window as presented\n"
+      "                       (the screen with a playing movie over it) as a 24-bit PNG\n"
       "  --input=FILE         scripted input events, one per line: MS EVENT ARGS\n"
       "                       (below); # starts a comment\n"
       "  /DEBUG:PATH          attach the debugger listening on the socket PATH\n"
@@ -89,6 +92,8 @@ bool ParseOptions(int argc, char** argv, Options* out) {
       out->quit_after_ms = static_cast<int>(ms);
     } else if (a.rfind("--screenshot=", 0) == 0) {
       out->screenshot = value("--screenshot=");
+    } else if (a.rfind("--screenshot-window=", 0) == 0) {
+      out->screenshot_window = value("--screenshot-window=");
     } else if (a.rfind("--input=", 0) == 0) {
       out->input = value("--input=");
     } else if (a.rfind("/DEBUG:", 0) == 0) {

@@ -12,6 +12,7 @@ struct Options {
   std::string boxes;
   int quit_after_ms = -1;
   std::string screenshot;
+  std::string screenshot_window;  // the window as presented, movie included
   std::string input;
   std::string debugger;  // /DEBUG:PATH, the debugger's socket
   bool help = false;     // --help: print the usage and end

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "graphics/codec.h"
 #include "host/window_chain.h"
+#include "movie/movie.h"
 #include "platform/cp932.h"
+#include "platform/file.h"
 #include "platform/ui_text.h"
 #include "platform/window.h"
 
@@ -78,6 +81,29 @@ void RenderStatusStrip() {
   plat::DrawUiText(utf8.c_str(), std::max(8, g_pr.strip_h - 11), strip.data(), w, g_pr.strip_h, w * 3, 0, 0, 0);
   if (plat::SetLayerSize(plat::kStatusLayer, w, g_pr.strip_h))
     plat::UpdateLayer(plat::kStatusLayer, plat::Rect{0, 0, w, g_pr.strip_h}, strip.data(), w * 3);
+}
+
+// The movie's newest frame goes to its layer; drawn over the image, so that
+// nothing the frame painter composes covers it.
+void UploadMovieFrame() {
+  if (!movie::UpdateMoviePicture()) return;
+  g_pr.paint_pending = true;
+  movie::MoviePicture pic;
+  if (!movie::CurrentMoviePicture(&pic)) return;
+  if (plat::SetLayerSize(plat::kMovieLayer, pic.width, pic.height))
+    plat::UpdateLayer(plat::kMovieLayer, plat::Rect{0, 0, pic.width, pic.height}, pic.pixels, pic.width * 4);
+}
+
+// A movie over the whole image hides it: the image is not drawn then.
+bool MovieCovers(int left, int top, int w, int h) {
+  movie::MoviePicture pic;
+  return movie::CurrentMoviePicture(&pic) && pic.x <= left && pic.y <= top && pic.x + pic.width >= left + w &&
+         pic.y + pic.height >= top + h;
+}
+
+void DrawMovie() {
+  movie::MoviePicture pic;
+  if (movie::CurrentMoviePicture(&pic)) plat::DrawLayer(plat::kMovieLayer, pic.x, pic.y);
 }
 
 // Paint requests, and a repaint of everything when the focus comes back.
@@ -198,6 +224,7 @@ void SetDisplayScale(int sx, int sy) {
   }
   g_pr.status_dirty = true;
   InvalidateScreenRect(0, 0, 0, 0);
+  movie::RepositionMovie();
 }
 
 void GetDisplayScale(int* sx, int* sy) {
@@ -209,20 +236,24 @@ void SetImageOffset(int x, int y) {
   g_pr.off_x = x;
   g_pr.off_y = y;
   InvalidateScreenRect(0, 0, 0, 0);
+  movie::RepositionMovie();
 }
 void SetBorderOffset(int x, int y) {
   g_pr.border_x = x;
   g_pr.border_y = y;
   InvalidateScreenRect(0, 0, 0, 0);
+  movie::RepositionMovie();
 }
 void SetScrollOffset(int x, int y) {
   g_pr.scroll_x = x;
   g_pr.scroll_y = y;
   InvalidateScreenRect(0, 0, 0, 0);
+  movie::RepositionMovie();
 }
 void SetMenuShift(int pixels) {
   g_pr.menu_shift = pixels;
   InvalidateScreenRect(0, 0, 0, 0);
+  movie::RepositionMovie();
 }
 void SetWhiteBars(bool on) {
   g_pr.white_bars = on;
@@ -245,6 +276,7 @@ void InvalidateScreenRect(int x, int y, int w, int h) {
 }
 
 void Paint() {
+  UploadMovieFrame();
   if (!g_pr.paint_pending || !plat::HasMainWindow()) return;
   g_pr.paint_pending = false;
   int win_w = 0, win_h = 0;
@@ -257,7 +289,8 @@ void Paint() {
     int left = ImageLeft(), top = ImageTop();
     int pw = PresentedWidth(), ph = PresentedHeight();
     if (!AnyOffset()) plat::FillRect(plat::Rect{0, ph - g_pr.menu_shift, win_w, win_h}, 0xD4, 0xD0, 0xC8);
-    plat::DrawLayer(plat::kImageLayer, left, top);
+    if (!MovieCovers(left, top, pw, ph)) plat::DrawLayer(plat::kImageLayer, left, top);
+    DrawMovie();
     if (g_pr.white_bars) {
       plat::FillRect(plat::Rect{left + pw, 0, win_w, win_h}, 255, 255, 255);
       plat::FillRect(plat::Rect{0, top + ph, win_w, win_h}, 255, 255, 255);
@@ -268,6 +301,22 @@ void Paint() {
     plat::DrawLayer(plat::kStatusLayer, 0, win_h - g_pr.strip_h);
   }
   plat::EndPaint();
+}
+
+void GameToWindow(int game_x, int game_y, int* window_x, int* window_y) {
+  *window_x = ImageToWindowX(game_x);
+  *window_y = ImageToWindowY(game_y);
+}
+
+bool WriteWindowPng(const char* os_path) {
+  std::vector<uint8_t> bgr;
+  int w = 0, h = 0;
+  plat::CaptureNextPaint(&bgr, &w, &h);
+  PresentNow();
+  plat::CaptureNextPaint(nullptr, nullptr, nullptr);  // when no paint happened
+  if (w <= 0 || h <= 0) return false;
+  std::vector<uint8_t> png = gfx::EncodePng24(bgr.data(), w, h, w * 3);
+  return !png.empty() && plat::WriteFileAtomic(os_path, png.data(), png.size());
 }
 
 int ImageToWindowX(int x) { return static_cast<int>(static_cast<int64_t>(x) * g_pr.sx / 1000) + g_pr.off_x - g_pr.border_x - g_pr.scroll_x; }

@@ -44,6 +44,14 @@ int WindowToImageX(int x);
 int WindowToImageY(int y);
 bool InsideImage(int window_x, int window_y);
 
+// Game coordinates to window coordinates, the one conversion the movie
+// window is placed by (the display's rule; today the image scale and offsets).
+void GameToWindow(int game_x, int game_y, int* window_x, int* window_y);
+
+// Writes the window as presented (the screen and a movie over it) as a
+// 24-bit PNG; false when there is nothing to write.
+bool WriteWindowPng(const char* os_path);
+
 // The image size as presented (after scaling) and as composed.
 int PresentedWidth();
 int PresentedHeight();

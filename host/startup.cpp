@@ -37,6 +37,7 @@
 #include "host/shell_state.h"
 #include "host/window_chain.h"
 #include "mahjong/mahjong.h"
+#include "movie/movie.h"
 #include "persist/persist.h"
 #include "platform/box.h"
 #include "platform/clock.h"
@@ -79,6 +80,9 @@ void BeginEnding() {
   const std::string& shot = g_host.options.screenshot;
   if (!shot.empty() && !gfx::WriteScreenPng(shot.c_str()))
     std::fprintf(stderr, "velnor: no screen to write to %s\n", shot.c_str());
+  const std::string& window_shot = g_host.options.screenshot_window;
+  if (!window_shot.empty() && !WriteWindowPng(window_shot.c_str()))
+    std::fprintf(stderr, "velnor: no window to write to %s\n", window_shot.c_str());
 }
 
 // What must happen last, whatever the path: the audio stopped, the window
@@ -86,6 +90,7 @@ void BeginEnding() {
 void FinalTeardown() {
   if (g_host.final_done) return;
   g_host.final_done = true;
+  movie::Shutdown();  // the movie's sound lives in the mixer
   snd::Shutdown();
   rt::ShutdownRuntime();  // what ExecOut left: variable tables, text files, script objects
   plat::SetScreenSaverEnabled(g_host.saved_screen_saver);
@@ -219,6 +224,7 @@ void RegisterAllBuiltins() {
   persist::RegisterBuiltins();
   mj::RegisterBuiltins();
   mj::SetDifficultySource([] { return Shell().nanido; });
+  movie::RegisterBuiltins();
 }
 
 // --- start-up ---
@@ -263,7 +269,7 @@ bool StartupSteps(int* code) {
   SetScreenSize(W, H);
   AddWindowHandler(ShutdownRequestHandler);
   AddWindowHandler(DevKeyHandler);
-  ChooseMovieMethod();  // settles (and remembers) the method after a crash during a movie
+  movie::Init(ChooseMovieMethod(), GameToWindow);  // the method settled after a crash during a movie
   txt::Init();
   snd::Init();
   snd::StartReportFromEnvironment();
@@ -320,6 +326,7 @@ void BeginRun() {
   gfx::BeginRun();
   rt::SetSkipMode(0);
   snd::BeginRun();
+  movie::BeginRun();  // a movie window still open is closed
   txt::BeginRun();
   rt::ResetMachine();  // hooks not made by the initialiser, timing, globals, threads
 }

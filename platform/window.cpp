@@ -26,6 +26,9 @@ struct WindowState {
   LayerTexture layers[kLayerCount];
   uint32_t buttons = 0;  // MK_ flags of the mouse buttons held
   int mouse_x = 0, mouse_y = 0;
+  std::vector<uint8_t>* capture = nullptr;  // the next paint is read into it
+  int* capture_w = nullptr;
+  int* capture_h = nullptr;
 } g_win;
 
 uintptr_t MouseKeyFlags() {
@@ -318,7 +321,8 @@ bool SetLayerSize(Layer layer, int w, int h) {
   if (l.texture) SDL_DestroyTexture(l.texture);
   l = LayerTexture{};
   if (!g_win.renderer || w <= 0 || h <= 0) return false;
-  l.texture = SDL_CreateTexture(g_win.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, w, h);
+  Uint32 format = layer == kMovieLayer ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_BGR24;
+  l.texture = SDL_CreateTexture(g_win.renderer, format, SDL_TEXTUREACCESS_STREAMING, w, h);
   if (!l.texture) return false;
   l.w = w;
   l.h = h;
@@ -352,8 +356,29 @@ void DrawLayer(Layer layer, int x, int y) {
   SDL_RenderCopy(g_win.renderer, l.texture, nullptr, &d);
 }
 
+void CaptureNextPaint(std::vector<uint8_t>* bgr, int* w, int* h) {
+  g_win.capture = bgr;
+  g_win.capture_w = w;
+  g_win.capture_h = h;
+  if (w) *w = 0;
+  if (h) *h = 0;
+}
+
 void EndPaint() {
-  if (g_win.renderer) SDL_RenderPresent(g_win.renderer);
+  if (!g_win.renderer) return;
+  if (g_win.capture && g_win.capture_w && g_win.capture_h) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(g_win.renderer, &w, &h);
+    if (w > 0 && h > 0) {
+      g_win.capture->assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 0);
+      if (SDL_RenderReadPixels(g_win.renderer, nullptr, SDL_PIXELFORMAT_BGR24, g_win.capture->data(), w * 3) == 0) {
+        *g_win.capture_w = w;
+        *g_win.capture_h = h;
+      }
+    }
+    g_win.capture = nullptr;
+  }
+  SDL_RenderPresent(g_win.renderer);
 }
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/winmsg.h"
 
@@ -59,8 +60,10 @@ bool SetCursorVisible(bool visible);  // returns whether it was visible
 
 // --- the drawing surface ---
 // Layer 0 is the game image (screen page or its scaled copy), layer 1 the
-// status strip. Pixels are 24-bit blue, green, red, rows top first.
-enum Layer { kImageLayer = 0, kStatusLayer = 1, kLayerCount = 2 };
+// status strip: pixels of 24-bit blue, green, red, rows top first. Layer 2 is
+// a movie's frame in the window's own 32-bit format (blue, green, red and an
+// unused byte), so that a frame is converted once, by the movie player.
+enum Layer { kImageLayer = 0, kStatusLayer = 1, kMovieLayer = 2, kLayerCount = 3 };
 bool SetLayerSize(Layer layer, int w, int h);
 void UpdateLayer(Layer layer, const Rect& r, const uint8_t* pixels, int stride);
 // One paint: fill, draw layers, show.
@@ -68,5 +71,9 @@ void BeginPaint();
 void FillRect(const Rect& r, uint8_t red, uint8_t green, uint8_t blue);
 void DrawLayer(Layer layer, int x, int y);
 void EndPaint();
+// The next EndPaint reads what it shows into *bgr (24-bit blue, green, red,
+// rows top first) before showing it; *w and *h get the size (0 when nothing
+// was read). Null pointers cancel a capture no paint took.
+void CaptureNextPaint(std::vector<uint8_t>* bgr, int* w, int* h);
 
 }  // namespace plat

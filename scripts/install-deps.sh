@@ -17,6 +17,8 @@ packages=(
   libogg-dev libvorbis-dev
   # movies
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  # movie fixtures, the demo's opening movie and the movie benchmark
+  ffmpeg
   # dialogs and menus
   libimgui-dev
   # real-window test, audio fixtures, benchmark baselines

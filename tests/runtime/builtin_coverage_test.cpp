@@ -45,8 +45,6 @@ const std::vector<Feature> kNotBuilt = {
     {"display modes and full screen",
      {"screen_area", "screen_shift", "screen_size", "screen_zoom", "fullscreen_height", "fullscreen_mode",
       "fullscreen_width", "get_frontbuffer", "set_frontbuffer"}},
-    // Movie playback.
-    {"movies", {"movie_play", "movie_play_loop", "movie_play_range", "movie_stat", "movie_stop", "movie_vol", "movie_wait"}},
     // The load/save dialog (saves, slots and thumbnails are built).
     {"load/save dialog", {"loadsave_dialog"}},
 };

@@ -344,6 +344,7 @@ func $ending(int _route) {
 @bg_name = "";
 @place = "";
 @page_no = 0;
+call("opening");
 $title();
 save_enable();   // from here on the save points take snapshots
 snapshot_arm();
