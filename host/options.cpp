@@ -33,7 +33,9 @@ void PrintUsage(std::FILE* out) {
       "  MS button_down B     B: left, right or middle\n"
       "  MS button_up B\n"
       "  MS double_click B\n"
-      "  MS wheel N           notches, non-zero, -273 to 273\n",
+      "  MS wheel N           notches, non-zero, -273 to 273\n"
+      "  MS menu ID           a menu command, when the menu shows it enabled\n"
+      "  MS close             the window's close box\n",
       out);
 }
 

@@ -28,11 +28,15 @@
 #include "fs/fs.h"
 #include "graphics/graphics.h"
 #include "graphics/present.h"
+#include "host/desktop.h"
+#include "host/display_modes.h"
 #include "host/input.h"
 #include "host/main_window.h"
 #include "host/presentation.h"
 #include "host/scripted_input.h"
 #include "host/shell_state.h"
+#include "host/shell_window.h"
+#include "host/system_requests.h"
 #include "host/window_chain.h"
 #include "persist/persist.h"
 #include "platform/box.h"
@@ -233,6 +237,9 @@ int ShutdownRequestHandler(uint32_t msg, uintptr_t, intptr_t) {
 void RegisterAllBuiltins() {
   rt::RegisterRuntimeBuiltins();
   RegisterInputBuiltins();
+  RegisterSystemRequestBuiltins();
+  RegisterDisplayBuiltins();
+  RegisterDesktopBuiltins();
   rt::RegisterBuiltin("system_end", system_end);
   rt::RegisterSettingsBuiltins();
   rt::SetStatusTextSink(SetStatusText);  // the watch list shown in the status strip
@@ -281,6 +288,9 @@ bool StartupSteps(int* code) {
   InitPresentation();
   SetScreenSize(W, H);
   AddWindowHandler(ShutdownRequestHandler);
+  InitDisplayModes(W, H);
+  InitShell();  // the menu set-up, the shell's and the display's window handlers
+  base::SetPreBoxHook(SwitchToWindowMode);
   ChooseMovieMethod();  // settles (and remembers) the method after a crash during a movie
   txt::Init();
   snd::Init();
@@ -298,6 +308,7 @@ bool StartupSteps(int* code) {
     if (lines.size() >= 3) rt::SetFallbackEditorCommand(lines[2]);
   }
   gfx::Init(W, H);  // the screen page, current from now on
+  if (Shell().save_screenpos != 0) RestoreSavedScreenMode(Shell().win_stat);
   return true;
 }
 
@@ -337,8 +348,10 @@ void SetNextScript(const char* cp932_name) { g_host.next_script = cp932_name ? c
 // --- every run ---
 
 void BeginRun() {
+  BeginRunSystemRequests();
   persist::BeginRun();  // save flags and snapshot; read marks and system file the first time
   InputReset();
+  BeginRunDisplay();
   gfx::BeginRun();
   rt::SetSkipMode(0);
   snd::BeginRun();

@@ -45,14 +45,6 @@ const std::vector<Feature> kNotBuilt = {
       "talk_male_get", "voice_continue_get", "voice_musicdown_get", "voice_musicdown_vol_get",
       "voice_panning_get", "quickload_confirm_get", "quickload_confirm_set", "quicksave_confirm_get",
       "quicksave_confirm_set", "fastmode_read_only_set"}},
-    // The menus and system requests: system menu, choice navigation, key repeat, desktop services.
-    {"menus and system requests",
-     {"sysmenu_begin", "sysmenu_end", "nextsel_mark", "nextsel_take", "prevsel_mark", "prevsel_take",
-      "input_repeat_set", "set_wallpaper", "drop_files_accept", "drop_files_name", "open_url"}},
-    // Display modes, full screen and the shown page.
-    {"display modes and full screen",
-     {"screen_area", "screen_shift", "screen_size", "screen_zoom", "fullscreen_height", "fullscreen_mode",
-      "fullscreen_width", "get_frontbuffer", "set_frontbuffer"}},
     // Movie playback.
     {"movies", {"movie_play", "movie_play_loop", "movie_play_range", "movie_stat", "movie_stop", "movie_vol", "movie_wait"}},
     // The load/save dialog (saves, slots and thumbnails are built).
