@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/cp932.h"
+#include "platform/imgui_backend.h"
 #include "platform/keys.h"
 
 namespace plat {
@@ -120,6 +121,7 @@ void Translate(const SDL_Event& e, const std::function<void(const Msg&)>& sink) 
       break;
     }
     case SDL_WINDOWEVENT: TranslateWindowEvent(e.window, sink); break;
+    case SDL_TEXTINPUT: ImguiAddText(e.text.text); break;  // only while a dialog takes text
     case SDL_QUIT: {
       // Only a request from outside (a signal): the last-window-closed quit
       // is switched off, so a close box arrives as WM_CLOSE instead.
@@ -184,6 +186,7 @@ bool CreateMainWindow(const char* caption, int x, int y, int w, int h) {
 }
 
 void DestroyMainWindow() {
+  ImguiShutdown();  // its textures belong to the renderer
   for (LayerTexture& l : g_win.layers) {
     if (l.texture) SDL_DestroyTexture(l.texture);
     l = LayerTexture{};
@@ -196,6 +199,7 @@ void DestroyMainWindow() {
 
 bool HasMainWindow() { return g_win.window != nullptr; }
 SDL_Window* MainSdlWindow() { return g_win.window; }
+SDL_Renderer* MainSdlRenderer() { return g_win.renderer; }
 
 void ShowMainWindow() {
   if (!g_win.window) return;
@@ -353,7 +357,9 @@ void DrawLayer(Layer layer, int x, int y) {
 }
 
 void EndPaint() {
-  if (g_win.renderer) SDL_RenderPresent(g_win.renderer);
+  if (!g_win.renderer) return;
+  ImguiPaintOverlay();
+  SDL_RenderPresent(g_win.renderer);
 }
 
 }  // namespace plat

@@ -10,6 +10,7 @@
 #include "platform/winmsg.h"
 
 struct SDL_Window;
+struct SDL_Renderer;
 
 namespace plat {
 
@@ -28,6 +29,7 @@ bool CreateMainWindow(const char* caption, int x, int y, int client_w, int clien
 void DestroyMainWindow();
 bool HasMainWindow();
 SDL_Window* MainSdlWindow();
+SDL_Renderer* MainSdlRenderer();
 void ShowMainWindow();
 void SetWindowCaption(const char* cp932);
 bool GetWindowPosition(int* x, int* y);
