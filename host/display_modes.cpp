@@ -143,7 +143,7 @@ BuiltinStatus screen_size(Args& a) {
   g_disp.w = width;
   g_disp.h = height;
   ChooseCanvas();
-  if (!g_disp.full) SetClientSize(width, height + StatusStripHeight());
+  if (!g_disp.full) SetClientSize(width, MenuStripTop() + height + StatusStripHeight());
   return Done(0);
 }
 
@@ -274,6 +274,7 @@ bool EnterFullScreen(bool force) {
   }
   if (!force) GetWindowPosition(&g_disp.win_x, &g_disp.win_y);
   SetFullscreen(true, W, H);
+  SetMenuStripTop(0);  // the menu is an overlay in full screen
   g_disp.full = true;
   SetBorderOffset((W - w) / -2, (H - h) / -2);
   ApplyScroll();
@@ -288,6 +289,7 @@ void LeaveFullScreen(bool force) {
   bool was = g_disp.full;
   g_disp.full = false;
   SetFullscreen(false);
+  SetMenuStripTop(kMenuStripHeight);
   if (was && !force) SetWindowPosition(g_disp.win_x, g_disp.win_y);
   SetBorderOffset(0, 0);
   ApplyScroll();

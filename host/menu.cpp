@@ -249,7 +249,7 @@ void SetMenuItemChecked(int id, bool checked) {
   if (MenuItem* m = Find(id)) m->checked = checked;
 }
 
-int MenuBarHeight() { return g_menu.set_up ? 20 : 0; }
+int MenuBarHeight() { return kMenuStripHeight; }
 
 void ResetMenu() { g_menu = MenuState{}; }
 

@@ -42,7 +42,8 @@ void RemoveMenuItem(int id);
 void SetMenuItemGreyed(int id, bool greyed);
 void SetMenuItemChecked(int id, bool checked);
 
-// Height of the menu strip in window pixels (0 when there is no menu).
+// Height of the menu strip in window pixels: every variant has a menu.
+constexpr int kMenuStripHeight = 20;
 int MenuBarHeight();
 
 // Forgets the menu (tests, and before a new set-up).

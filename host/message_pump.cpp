@@ -1,6 +1,7 @@
 // The message pump the interpreter runs once per pass: SDL events and the
 // scripted input become window messages, the orderly end after
 // --quit-after-ms is checked, and what is out of date is painted.
+#include "host/menu_strip.h"
 #include "host/presentation.h"
 #include "host/scripted_input.h"
 #include "host/startup.h"
@@ -27,6 +28,7 @@ bool PumpMessages() {
     RequestSystemEnd();
   plat::PollMessages([](const plat::Msg& m) { SendWindowMessage(m); });
   DeliverDueInput();
+  DrawMenuStrip();
   Paint();
   return !QuitPosted();
 }

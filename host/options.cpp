@@ -21,6 +21,8 @@ void PrintUsage(std::FILE* out) {
       "                       yes, no, comma separated); afterwards the affirmative\n"
       "                       answer; every box is echoed to standard error\n"
       "  --quit-after-ms=N    end in an orderly way after N ms\n"
+      "  --dialogs=LIST       answers for the runtime's dialogs, one entry per dialog:\n"
+      "                       actions set:ID=V, text:ID=T, tab:N, press:ID joined by ;\n"
       "  --screenshot=FILE    when the program ends, write the screen as a 24-bit PNG\n"
       "  --input=FILE         scripted input events, one per line: MS EVENT ARGS\n"
       "  --help               print this text and exit\n"
@@ -62,6 +64,9 @@ bool ParseOptions(int argc, char** argv, Options* out) {
       out->quit_after_ms = static_cast<int>(ms);
     } else if (a.rfind("--screenshot=", 0) == 0) {
       out->screenshot = value("--screenshot=");
+    } else if (a.rfind("--dialogs=", 0) == 0) {
+      out->dialogs_given = true;
+      out->dialogs = value("--dialogs=");
     } else if (a.rfind("--input=", 0) == 0) {
       out->input = value("--input=");
     } else if (a.rfind("/DEBUG:", 0) == 0) {

@@ -13,6 +13,8 @@ struct Options {
   int quit_after_ms = -1;
   std::string screenshot;
   std::string input;
+  bool dialogs_given = false;  // --dialogs=LIST: answers for the runtime's dialogs
+  std::string dialogs;
   bool help = false;     // --help: print the usage and end
   bool version = false;  // --version: print the version and end
 };

@@ -29,6 +29,7 @@ struct PresentState {
   int border_x = 0, border_y = 0;
   int scroll_x = 0, scroll_y = 0;
   int menu_shift = 0;
+  int top = 0;  // the menu strip above the image (window mode)
   bool white_bars = false;
   bool has_screen = false;
   // The scaled copy (when the scale is not 1:1).
@@ -76,7 +77,7 @@ bool AnyOffset() {
 }
 
 int ImageLeft() { return g_pr.off_x - g_pr.border_x - g_pr.scroll_x; }
-int ImageTop() { return g_pr.off_y - g_pr.border_y - g_pr.scroll_y - g_pr.menu_shift; }
+int ImageTop() { return g_pr.top + g_pr.off_y - g_pr.border_y - g_pr.scroll_y - g_pr.menu_shift; }
 
 void MarkWholeCopyStale() {
   for (auto& row : g_pr.stale)
@@ -257,6 +258,12 @@ void SetMenuShift(int pixels) {
   g_pr.menu_shift = pixels;
   InvalidateScreenRect(0, 0, 0, 0);
 }
+void SetMenuStripTop(int pixels) {
+  g_pr.top = std::max(0, pixels);
+  InvalidateScreenRect(0, 0, 0, 0);
+}
+int MenuStripTop() { return g_pr.top; }
+
 void SetWhiteBars(bool on) {
   g_pr.white_bars = on;
   InvalidateScreenRect(0, 0, 0, 0);
@@ -335,7 +342,7 @@ void Paint() {
     if (g_pr.scaled) RefreshScaledCopy();
     int left = ImageLeft(), top = ImageTop();
     int pw = PresentedWidth(), ph = PresentedHeight();
-    if (!AnyOffset()) plat::FillRect(plat::Rect{0, ph - g_pr.menu_shift, win_w, win_h}, 0xD4, 0xD0, 0xC8);
+    if (!AnyOffset()) plat::FillRect(plat::Rect{0, g_pr.top + ph - g_pr.menu_shift, win_w, win_h}, 0xD4, 0xD0, 0xC8);
     if (g_pr.scaled) plat::DrawLayer(plat::kImageLayer, left, top);
     else plat::DrawLayer(plat::kImageLayer, left, top, AreaWidth(), AreaHeight());
     if (g_pr.white_bars) {
@@ -351,12 +358,12 @@ void Paint() {
 }
 
 int ImageToWindowX(int x) { return static_cast<int>(static_cast<int64_t>(x) * g_pr.sx / 1000) + g_pr.off_x - g_pr.border_x - g_pr.scroll_x; }
-int ImageToWindowY(int y) { return static_cast<int>(static_cast<int64_t>(y) * g_pr.sy / 1000) + g_pr.off_y - g_pr.border_y - g_pr.scroll_y; }
+int ImageToWindowY(int y) { return g_pr.top + static_cast<int>(static_cast<int64_t>(y) * g_pr.sy / 1000) + g_pr.off_y - g_pr.border_y - g_pr.scroll_y; }
 int WindowToImageX(int x) { return static_cast<int>(static_cast<int64_t>(g_pr.border_x + g_pr.scroll_x + x - g_pr.off_x) * 1000 / g_pr.sx); }
-int WindowToImageY(int y) { return static_cast<int>(static_cast<int64_t>(g_pr.border_y + g_pr.scroll_y + y - g_pr.off_y) * 1000 / g_pr.sy); }
+int WindowToImageY(int y) { return static_cast<int>(static_cast<int64_t>(g_pr.border_y + g_pr.scroll_y + y - g_pr.top - g_pr.off_y) * 1000 / g_pr.sy); }
 
 bool InsideImage(int wx, int wy) {
-  int ax = wx + g_pr.scroll_x + g_pr.border_x, ay = wy + g_pr.scroll_y + g_pr.border_y;
+  int ax = wx + g_pr.scroll_x + g_pr.border_x, ay = wy - g_pr.top + g_pr.scroll_y + g_pr.border_y;
   return ax >= 0 && ay >= 0 && ax < PresentedWidth() && ay < PresentedHeight();
 }
 

@@ -30,6 +30,10 @@ void SetBorderOffset(int x, int y);
 void SetScrollOffset(int x, int y);
 void SetMenuShift(int pixels);
 void SetWhiteBars(bool on);
+// The menu strip's height above the image in window mode: window y 0 is
+// the top of the strip, the image starts below it.
+void SetMenuStripTop(int pixels);
+int MenuStripTop();
 // The part of the screen page presented, from its top-left corner (0 x 0:
 // the whole page).
 void SetPresentedArea(int w, int h);

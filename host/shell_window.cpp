@@ -18,6 +18,7 @@
 #include "host/input.h"
 #include "host/main_window.h"
 #include "host/menu.h"
+#include "host/menu_strip.h"
 #include "host/shell_state.h"
 #include "host/startup.h"
 #include "host/system_requests.h"
@@ -145,6 +146,7 @@ void InitShell() {
   AcceptDroppedFiles(g_shell.drop_accepted);
   AddWindowHandler(ShellWindowHandler);
   AddWindowHandler(DisplayWindowHandler);
+  InitMenuStrip();
   SetRequestInProgressQuery(SystemRequestInProgress);
 }
 

@@ -30,6 +30,7 @@
 #include "graphics/present.h"
 #include "host/desktop.h"
 #include "host/display_modes.h"
+#include "host/dialog.h"
 #include "host/input.h"
 #include "host/main_window.h"
 #include "host/presentation.h"
@@ -104,7 +105,7 @@ void BeginEnding() {
   g_host.ending = true;
   snd::FinishReport();
   const std::string& shot = g_host.options.screenshot;
-  if (!shot.empty() && !gfx::WriteScreenPng(shot.c_str()))
+  if (!shot.empty() && !WriteDialogScreenshot(shot) && !gfx::WriteScreenPng(shot.c_str()))
     std::fprintf(stderr, "velnor: no screen to write to %s\n", shot.c_str());
 }
 
@@ -247,6 +248,7 @@ void RegisterAllBuiltins() {
   snd::RegisterBuiltins();
   gfx::RegisterBuiltins();
   persist::RegisterBuiltins();
+  RegisterDialogBuiltins();
 }
 
 // --- start-up ---
@@ -472,11 +474,24 @@ void RequestSystemEnd() {
   rt::g_vm.slice = rt::kSliceSwitch;
 }
 
+void EndProgramNow() {
+  BeginEnding();
+  ExecOut();
+  rt::FreeAllObjects();
+  SaveShellState();
+  CleanUp();
+  PostQuitMessage();
+  FinalTeardown();
+  base::ExitProgram(0);
+}
+
 int RunProgram(const Options& options) {
   g_host.options = options;
   plat::SetHeadless(options.headless);
   if (!options.boxes.empty()) plat::SetBoxAnswers(options.boxes);
   if (!options.input.empty() && !LoadInputScript(options.input)) return 2;
+  if (options.dialogs_given) SetDialogAnswers(options.dialogs);
+  SetDialogsInteractiveHeadless(!options.input.empty() || options.quit_after_ms >= 0);
   if (!options.game_dir.empty() && ::chdir(options.game_dir.c_str()) != 0) {
     std::fprintf(stderr, "velnor: cannot enter %s\n", options.game_dir.c_str());
     return 2;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/cp932.h"
+#include "platform/imgui_backend.h"
 #include "platform/keys.h"
 
 namespace plat {
@@ -156,6 +157,7 @@ void Translate(const SDL_Event& e, const std::function<void(const Msg&)>& sink) 
       sink(m);
       break;
     }
+    case SDL_TEXTINPUT: ImguiAddText(e.text.text); break;  // only while a dialog takes text
     case SDL_QUIT: {
       // Only a request from outside (a signal): the last-window-closed quit
       // is switched off, so a close box arrives as WM_CLOSE instead.
@@ -220,6 +222,7 @@ bool CreateMainWindow(const char* caption, int x, int y, int w, int h) {
 }
 
 void DestroyMainWindow() {
+  ImguiShutdown();  // its textures belong to the renderer
   for (LayerTexture& l : g_win.layers) {
     if (l.texture) SDL_DestroyTexture(l.texture);
     l = LayerTexture{};
@@ -232,6 +235,7 @@ void DestroyMainWindow() {
 
 bool HasMainWindow() { return g_win.window != nullptr; }
 SDL_Window* MainSdlWindow() { return g_win.window; }
+SDL_Renderer* MainSdlRenderer() { return g_win.renderer; }
 
 void ShowMainWindow() {
   if (!g_win.window) return;
@@ -434,7 +438,9 @@ void DrawLayer(Layer layer, int x, int y, int w, int h) {
 }
 
 void EndPaint() {
-  if (g_win.renderer) SDL_RenderPresent(g_win.renderer);
+  if (!g_win.renderer) return;
+  ImguiPaintOverlay();
+  SDL_RenderPresent(g_win.renderer);
 }
 
 }  // namespace plat

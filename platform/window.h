@@ -12,6 +12,7 @@
 #include "platform/winmsg.h"
 
 struct SDL_Window;
+struct SDL_Renderer;
 
 namespace plat {
 
@@ -30,6 +31,7 @@ bool CreateMainWindow(const char* caption, int x, int y, int client_w, int clien
 void DestroyMainWindow();
 bool HasMainWindow();
 SDL_Window* MainSdlWindow();
+SDL_Renderer* MainSdlRenderer();
 void ShowMainWindow();
 void SetWindowCaption(const char* cp932);
 bool GetWindowPosition(int* x, int* y);
