@@ -290,6 +290,7 @@ void LeaveFullScreen(bool force) {
   g_disp.full = false;
   SetFullscreen(false);
   SetMenuStripTop(kMenuStripHeight);
+  SetClientSize(g_disp.w, kMenuStripHeight + g_disp.h + StatusStripHeight());
   if (was && !force) SetWindowPosition(g_disp.win_x, g_disp.win_y);
   SetBorderOffset(0, 0);
   ApplyScroll();

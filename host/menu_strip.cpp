@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/imgui_backend.h"
 #include "platform/keys.h"
+#include "platform/window.h"
 
 namespace host {
 namespace {
@@ -134,7 +135,7 @@ int MenuStripHandler(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
 }
 
 void DrawMenuStrip() {
-  if (plat::IsHeadless() || DialogOpen()) return;
+  if (plat::IsHeadless() || DialogOpen() || MenuItems().empty() || !plat::HasMainWindow() || !plat::ImguiInit()) return;
   uint32_t now = plat::Millis();
   if (g_strip.was_drawn && now - g_strip.last_frame < 30) return;
   g_strip.last_frame = now;

@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +33,7 @@ struct WindowState {
   bool integer_scale = false;
   std::string dropped;  // UTF-8
   bool key_repeat = true;
+  bool borderless_full = false;  // full screen without the window manager's help
 } g_win;
 
 // Window coordinates are logical pixels (the client size, or the
@@ -274,12 +276,46 @@ void GetClientSize(int* w, int* h) {
   SDL_GetWindowSize(g_win.window, w, h);
 }
 
+// Whether a window manager runs on the window's X display (the desktop's
+// full screen is the window manager's job); other video systems have one.
+bool HasWindowManager() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(g_win.window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* dpy = info.info.x11.display;
+  Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* data = nullptr;
+  int rc = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, AnyPropertyType, &type, &format,
+                              &items, &left, &data);
+  if (data) XFree(data);
+  return rc == Success && type != None && items > 0;
+}
+
 void SetFullscreen(bool on, int canvas_w, int canvas_h) {
   if (!g_win.window || g_win.headless) return;
   g_win.full = on && canvas_w > 0 && canvas_h > 0;
   g_win.canvas_w = canvas_w;
   g_win.canvas_h = canvas_h;
+  if (g_win.borderless_full) {
+    SDL_SetWindowBordered(g_win.window, SDL_TRUE);
+    g_win.borderless_full = false;
+  }
   SDL_SetWindowFullscreen(g_win.window, g_win.full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_Rect bounds;
+  int display = SDL_GetWindowDisplayIndex(g_win.window);
+  if (g_win.full && !HasWindowManager() && SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0) {
+    // No window manager took the request (a bare X server): a borderless
+    // window over the whole display looks and behaves the same.
+    SDL_SetWindowFullscreen(g_win.window, 0);
+    SDL_SetWindowBordered(g_win.window, SDL_FALSE);
+    SDL_SetWindowPosition(g_win.window, bounds.x, bounds.y);
+    SDL_SetWindowSize(g_win.window, bounds.w, bounds.h);
+    g_win.borderless_full = true;
+  }
   ApplyLogicalSize();
 }
 

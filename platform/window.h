@@ -41,7 +41,8 @@ void GetClientSize(int* w, int* h);
 // Desktop full screen showing a logical canvas of canvas_w x canvas_h
 // (window coordinates are canvas pixels; the canvas is scaled to the real
 // display with black bars). Off: back to the windowed client size. Headless
-// runs have no window to move: nothing happens.
+// runs have no window to move: nothing happens. The caller gives the window
+// its windowed size and place back after leaving.
 void SetFullscreen(bool on, int canvas_w = 0, int canvas_h = 0);
 // Keeps whole-number scale factors when the canvas is shown (IntegerScale).
 void SetIntegerScale(bool on);

@@ -104,13 +104,15 @@ wid=$(timeout 20 xdotool search --sync --name '^RealWindowTest$' | head -n1)
 [ -n "$wid" ] || fail "the window did not open"
 wait_log shown || fail "the script did not start"
 
-# Client size: the game size, plus the development-mode status strip below.
+# Client size: the menu strip above the game image, the game size, and the
+# development-mode status strip below.
+M=20
 eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(WIDTH|HEIGHT)=')"
 width=$WIDTH
 height=$HEIGHT
 [ "$width" = "$W" ] || fail "window width $width, expected $W"
-[ "$height" -gt "$H" ] || fail "window height $height has no room for the status strip"
-[ "$height" -le $((H + 40)) ] || fail "window height $height too large"
+[ "$height" -gt $((M + H)) ] || fail "window height $height has no room for the status strip"
+[ "$height" -le $((M + H + 40)) ] || fail "window height $height too large"
 
 # A key press reaches the script: Enter decides.
 xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowactivate --sync "$wid" 2>/dev/null
@@ -121,7 +123,7 @@ wait_log '^[0-9_]* 1 *$' || fail "the Enter key did not reach the script"
 # screen page written at the end (or, with no screen page composed, the
 # white the window is painted with).
 import -window "$wid" "$work/window.png" || fail "cannot capture the window"
-convert "$work/window.png" -crop "${W}x${H}+0+0" +repage "$work/image.png"
+convert "$work/window.png" -crop "${W}x${H}+0+${M}" +repage "$work/image.png"
 xdotool key --clearmodifiers Return
 for _ in $(seq 200); do kill -0 "$velnor_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$velnor_pid"
