@@ -147,21 +147,21 @@ BuiltinStatus screen_size(Args& a) {
   return Done(0);
 }
 
+// The resolution, chosen now for width x height when it is not chosen yet.
+void ChooseCanvasFor(Args& a) {
+  if (g_disp.W > 0 && g_disp.H > 0) return;
+  std::vector<DisplayModeEntry> modes = OfferedModes();
+  ChooseFullScreenSize(std::max(1, a.Int(1)), std::max(1, a.Int(2)), g_disp.wide, modes.data(),
+                       static_cast<int>(modes.size()), &g_disp.W, &g_disp.H);
+}
+
 BuiltinStatus fullscreen_width(Args& a) {
-  if (g_disp.W <= 0) {
-    std::vector<DisplayModeEntry> modes = OfferedModes();
-    ChooseFullScreenSize(std::max(1, a.Int(1)), std::max(1, a.Int(2)), g_disp.wide, modes.data(),
-                         static_cast<int>(modes.size()), &g_disp.W, &g_disp.H);
-  }
+  ChooseCanvasFor(a);
   return Done(g_disp.W);
 }
 
 BuiltinStatus fullscreen_height(Args& a) {
-  if (g_disp.H <= 0) {
-    std::vector<DisplayModeEntry> modes = OfferedModes();
-    ChooseFullScreenSize(std::max(1, a.Int(1)), std::max(1, a.Int(2)), g_disp.wide, modes.data(),
-                         static_cast<int>(modes.size()), &g_disp.W, &g_disp.H);
-  }
+  ChooseCanvasFor(a);
   return Done(g_disp.H);
 }
 

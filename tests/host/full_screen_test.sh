@@ -9,35 +9,13 @@ set -u
 velnor=$1
 compiler=$2
 
-for tool in Xvfb xdotool import convert; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "FAIL: $tool is not installed; scripts/install-deps.sh installs it"
-    exit 1
-  fi
-done
-
-work=$(mktemp -d)
-xvfb_pid=""
-velnor_pid=""
-cleanup() {
-  [ -n "$velnor_pid" ] && kill "$velnor_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/xvfb_session.sh" xdotool import convert
 fail() {
   echo "FAIL: $*"
   [ -f "$work/err" ] && sed 's/^/  velnor: /' "$work/err"
   [ -f "$work/game/debugout.log" ] && sed 's/^/  log: /' "$work/game/debugout.log"
   exit 1
 }
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(tail -n 5 "$work/xvfb.err")"
-export DISPLAY=":$(head -n1 "$work/display")"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 game="$work/game"
@@ -73,6 +51,16 @@ wait_log() {
 geometry() {
   eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
 }
+# Presses F4 until the window is that wide (a press that comes within the
+# one-second debounce of the last toggle, on a loaded machine, does nothing).
+toggle_to() {
+  for _ in $(seq 5); do
+    xdotool key --clearmodifiers F4
+    for _ in $(seq 15); do geometry; [ "$WIDTH" = "$1" ] && return 0; sleep 0.1; done
+    sleep 0.5
+  done
+  return 1
+}
 pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
@@ -100,8 +88,7 @@ while read -r rule ix iy dx dy; do
 
   # F4: full screen over the whole display.
   xdotool windowfocus --sync "$wid" 2>/dev/null
-  xdotool key --clearmodifiers F4
-  for _ in $(seq 50); do geometry; [ "$WIDTH" = 1024 ] && break; sleep 0.1; done
+  toggle_to 1024
   [ "$WIDTH" = 1024 ] && [ "$HEIGHT" = 768 ] || fail "rule $rule: full-screen window ${WIDTH}x${HEIGHT}"
   sleep 0.3
   xdotool mousemove "$((dx + 1))" "$((dy + 1))" click 1
@@ -126,8 +113,7 @@ while read -r rule ix iy dx dy; do
 
   # F4 again (after the one-second debounce): back to the window.
   sleep 1.1
-  xdotool key --clearmodifiers F4
-  for _ in $(seq 50); do geometry; [ "$WIDTH" = 320 ] && break; sleep 0.1; done
+  toggle_to 320
   [ "$WIDTH" = 320 ] && [ "$HEIGHT" = "$window_height" ] || fail "rule $rule: window after full screen ${WIDTH}x${HEIGHT}"
   sleep 0.3
   xdotool mousemove --window "$wid" 100 $((20 + 50)) click 1

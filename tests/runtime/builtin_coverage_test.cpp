@@ -38,7 +38,7 @@ const std::vector<Feature> kNotBuilt = {
       "mahjong_riichi_candidates", "mahjong_seat_winds", "mahjong_sort_hand", "mahjong_wait_count"}},
     // The configuration dialogs, the user settings they edit, and the text-input dialog.
     {"settings and dialogs",
-     {"config_dialog", "config_dialog_1", "config_dialog_2", "input_string", "font_always", "font_anti_get",
+     {"config_dialog", "config_dialog_1", "config_dialog_2", "font_always", "font_anti_get",
       "font_bold_get", "font_dialog", "font_get", "font_outline_get", "font_set", "font_shadow_get",
       "speed_auto_get", "speed_auto_set", "speed_effect_get", "speed_effect_set", "speed_text_get",
       "speed_text_set", "volume_music_set", "volume_sound_set", "volume_voice_set", "talk_female_get",
