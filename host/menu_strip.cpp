@@ -14,6 +14,7 @@
 #include "host/dialog.h"
 #include "host/display_modes.h"
 #include "host/menu.h"
+#include "host/presentation.h"
 #include "host/window_chain.h"
 #include "platform/box.h"
 #include "platform/clock.h"
@@ -31,7 +32,33 @@ struct StripState {
   uint32_t last_frame = 0;
   int mouse_y = 1 << 20;
   int chosen = 0;              // the command chosen in the last frame
+  int letter = 0;              // a mnemonic key waiting for the next frame
+  int fresh_frames = 0;        // frames still to draw after input arrived
+  std::string shown_state;     // the checks and greys last drawn
 } g_strip;
+
+// What the strip shows of the menu's state, to redraw only on a change.
+std::string MenuState() {
+  std::string s;
+  for (const MenuItem& m : MenuItems()) s += static_cast<char>('0' + (m.checked ? 1 : 0) + (m.greyed ? 2 : 0) + (m.removed ? 4 : 0));
+  return s;
+}
+
+// The letter after "&" (upper case), 0 when there is none.
+int Mnemonic(const std::string& text) {
+  size_t amp = text.find('&');
+  if (amp == std::string::npos || amp + 1 >= text.size()) return 0;
+  char c = text[amp + 1];
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : 0;
+}
+
+// A mnemonic key picks the item (or opens the sub-menu) it names.
+bool TakeLetter(const MenuItem& m) {
+  if (g_strip.letter == 0 || Mnemonic(m.text) != g_strip.letter) return false;
+  g_strip.letter = 0;
+  return true;
+}
 
 // "セーブ(&S)\tF2" as ImGui shows it: the label without "&" and the key hint.
 void SplitText(const std::string& text, std::string* label, std::string* hint) {
@@ -73,12 +100,15 @@ void DrawItems(int parent) {
     SplitText(m.text, &label, &hint);
     std::string id = label + "##" + std::to_string(i);
     if (IsSubMenu(m)) {
+      if (TakeLetter(m)) ImGui::OpenPopup(id.c_str());
       if (ImGui::BeginMenu(id.c_str())) {
         DrawItems(static_cast<int>(i));
         ImGui::EndMenu();
       }
-    } else if (ImGui::MenuItem(id.c_str(), hint.empty() ? nullptr : hint.c_str(), m.checked, !m.greyed)) {
+    } else if (ImGui::MenuItem(id.c_str(), hint.empty() ? nullptr : hint.c_str(), m.checked, !m.greyed) ||
+               (TakeLetter(m) && !m.greyed)) {
       g_strip.chosen = m.id;
+      ImGui::CloseCurrentPopup();
     }
   }
 }
@@ -103,16 +133,18 @@ void DrawBar() {
       std::string id = label + "##" + std::to_string(i);
       if (IsSubMenu(m)) {
         if (!HasVisibleChildren(static_cast<int>(i))) continue;
+        if (TakeLetter(m)) ImGui::OpenPopup(id.c_str());
         if (ImGui::BeginMenu(id.c_str())) {
           g_strip.any_open = true;
           DrawItems(static_cast<int>(i));
           ImGui::EndMenu();
         }
-      } else if (ImGui::MenuItem(id.c_str(), nullptr, m.checked, !m.greyed)) {
+      } else if (ImGui::MenuItem(id.c_str(), nullptr, m.checked, !m.greyed) || (TakeLetter(m) && !m.greyed)) {
         g_strip.chosen = m.id;
       }
     }
     ImGui::EndMainMenuBar();
+    g_strip.letter = 0;  // a letter no item names
   }
   ImGui::PopStyleColor(4);
   ImGui::PopStyleVar();
@@ -128,9 +160,17 @@ bool IsInput(uint32_t msg) {
 int MenuStripHandler(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   if (plat::IsHeadless() || DialogOpen() || !IsInput(msg)) return 0;
   if (msg >= plat::WM_MOUSEMOVE && msg <= plat::WM_MOUSEWHEEL) g_strip.mouse_y = plat::HiWordSigned(lparam);
-  if (IsFullScreen() && msg == plat::WM_SYSKEYUP && static_cast<int>(wparam & 0xFF) == plat::VK_MENU)
-    g_strip.overlay_shown = !g_strip.overlay_shown;
+  const int vk = static_cast<int>(wparam & 0xFF);
+  if (IsFullScreen() && msg == plat::WM_SYSKEYUP && vk == plat::VK_MENU) g_strip.overlay_shown = !g_strip.overlay_shown;
+  // Alt + a letter opens the menu it names; inside an open menu the letter
+  // alone picks the item.
+  const bool letter = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
+  if (letter && ((msg == plat::WM_SYSKEYDOWN && (lparam & plat::kKeyAltDown)) || (msg == plat::WM_KEYDOWN && g_strip.any_open))) {
+    g_strip.letter = vk;
+    if (IsFullScreen()) g_strip.overlay_shown = true;
+  }
   plat::ImguiFeed(plat::Msg{msg, wparam, lparam});
+  g_strip.fresh_frames = 3;  // hover, press and release each show
   return 0;
 }
 
@@ -148,14 +188,23 @@ void DrawMenuStrip() {
     g_strip.overlay_shown = false;
   }
   if (!show) {
-    if (g_strip.was_drawn) plat::ImguiClearOverlay();
+    if (g_strip.was_drawn) {
+      plat::ImguiClearOverlay();
+      PresentNow();
+    }
     g_strip.was_drawn = false;
     return;
   }
   RefreshMenu();
+  std::string state = MenuState();
+  if (g_strip.any_open && g_strip.fresh_frames == 0) g_strip.fresh_frames = 1;  // an open menu follows the mouse
+  if (g_strip.was_drawn && g_strip.fresh_frames == 0 && state == g_strip.shown_state) return;
+  if (g_strip.fresh_frames > 0) --g_strip.fresh_frames;
+  g_strip.shown_state = state;
   g_strip.chosen = 0;
   DrawBar();
   g_strip.was_drawn = true;
+  PresentNow();
   if (g_strip.chosen != 0) {
     int id = g_strip.chosen;
     g_strip.chosen = 0;
