@@ -86,6 +86,14 @@ while read -r rule ix iy dx dy; do
   xdotool mousemove --window "$wid" 100 $((20 + 50)) click 1
   wait_log "click 100 50 0" || fail "rule $rule: a windowed click missed image (100, 50)"
 
+  # The menu strip above the image: its light face across the top.
+  if [ "$rule" = 0 ]; then
+    import -window "$wid" "$work/window.png" || fail "cannot capture the window"
+    face=$(pixel "$work/window.png" 316 2)
+    IFS=, read -r r g b <<<"$face"
+    [ "$r" -gt 180 ] && [ "$g" -gt 180 ] && [ "$b" -gt 170 ] || fail "no menu strip above the image ($face)"
+  fi
+
   # F4: full screen over the whole display.
   xdotool windowfocus --sync "$wid" 2>/dev/null
   toggle_to 1024
