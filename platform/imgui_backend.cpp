@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <deque>
 #include <set>
+#include <new>
 #include <string>
 
 #include "platform/clock.h"
@@ -203,7 +204,9 @@ void ImguiShutdown() {
   if (g_ui.text_input) SDL_StopTextInput();
   ImGui_ImplSDLRenderer_Shutdown();
   ImGui::DestroyContext();
-  g_ui = ImguiState{};
+  // Rebuilt in place: assigning an ImVector copies from a null buffer.
+  g_ui.~ImguiState();
+  new (&g_ui) ImguiState();
 }
 
 void ImguiFeed(const Msg& m) {
