@@ -4,6 +4,7 @@
 #include "host/hot_areas.h"
 #include "host/input.h"
 #include "host/presentation.h"
+#include "host/system_requests.h"
 #include "platform/keys.h"
 #include "platform/window.h"
 #include "runtime/builtin.h"
@@ -108,9 +109,14 @@ BuiltinStatus input_unlock(Args&) {
   return Done(0);
 }
 
-// Skips to the choice nextsel_mark marked; until choices can be marked
-// there is none, and it does nothing.
-BuiltinStatus skip_to_next(Args&) { return Done(0); }
+// Skips to the choice nextsel_mark marked (skip mode 6), when there is one.
+BuiltinStatus skip_to_next(Args&) {
+  if (NextChoiceMarked()) {
+    ClearPendingSkipClick();
+    rt::SetSkipMode(6);
+  }
+  return Done(0);
+}
 
 BuiltinStatus cursor_show(Args& a) { return Done(ShowCursor(a.Int(1) != 0) ? 1 : 0); }
 

@@ -1,6 +1,7 @@
 #include "host/main_window.h"
 
 #include "base/run_mode.h"
+#include "host/menu.h"
 #include "host/presentation.h"
 #include "platform/box.h"
 #include "platform/cp932.h"
@@ -30,7 +31,8 @@ Placement ChooseWindowPlacement(int saved_x, int saved_y, int W, int H, const pl
 bool CreateMainWindowAt(const Placement& p, int W, int H) {
   int strip = base::IsDevMode() ? plat::CaptionHeight() + 5 : 0;
   SetStatusStripHeight(strip);
-  if (!plat::CreateMainWindow(g_caption.c_str(), p.x, p.y, W, H + strip)) return false;
+  SetMenuStripTop(kMenuStripHeight);
+  if (!plat::CreateMainWindow(g_caption.c_str(), p.x, p.y, W, kMenuStripHeight + H + strip)) return false;
   plat::SetBoxOwner(plat::MainSdlWindow());
   if (strip > 0)
     SetStatusText(SJ("ヘルプ -> バージョン情報で変数のウオッチが可能です　↑この部分にゴミが出るのはデバッグモードでの仕様です。製品では大丈夫です"));

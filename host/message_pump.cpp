@@ -2,6 +2,7 @@
 // scripted input become window messages, the orderly end after
 // --quit-after-ms is checked, and what is out of date is painted.
 #include "host/debugger_link.h"
+#include "host/menu_strip.h"
 #include "host/presentation.h"
 #include "host/scripted_input.h"
 #include "host/startup.h"
@@ -29,6 +30,7 @@ bool PumpMessages() {
   plat::PollMessages([](const plat::Msg& m) { SendWindowMessage(m); });
   PumpDebuggerLink();
   DeliverDueInput();
+  DrawMenuStrip();
   Paint();
   return !QuitPosted();
 }

@@ -23,6 +23,8 @@ void PrintUsage(std::FILE* out) {
       "                       yes, no, comma separated); afterwards the affirmative\n"
       "                       answer; every box is echoed to standard error\n"
       "  --quit-after-ms=N    end in an orderly way after N ms\n"
+      "  --dialogs=LIST       answers for the runtime's dialogs, one entry per dialog:\n"
+      "                       actions set:ID=V, text:ID=T, tab:N, press:ID joined by ;\n"
       "  --screenshot=FILE    when the program ends, write the screen as a 24-bit PNG\n"
       "  --screenshot-window=FILE\n"
       "                       when the program ends, write the window as presented\n"
@@ -42,7 +44,9 @@ void PrintUsage(std::FILE* out) {
       "  MS button_down B     B: left, right or middle\n"
       "  MS button_up B\n"
       "  MS double_click B    at the last mouse position\n"
-      "  MS wheel N           notches, non-zero, -273 to 273; positive: away from you\n",
+      "  MS wheel N           notches, non-zero, -273 to 273; positive: away from you\n"
+      "  MS menu ID           a menu command, when the menu shows it enabled\n"
+      "  MS close             the window's close box\n",
       out);
 }
 
@@ -94,6 +98,9 @@ bool ParseOptions(int argc, char** argv, Options* out) {
       out->screenshot = value("--screenshot=");
     } else if (a.rfind("--screenshot-window=", 0) == 0) {
       out->screenshot_window = value("--screenshot-window=");
+    } else if (a.rfind("--dialogs=", 0) == 0) {
+      out->dialogs_given = true;
+      out->dialogs = value("--dialogs=");
     } else if (a.rfind("--input=", 0) == 0) {
       out->input = value("--input=");
     } else if (a.rfind("/DEBUG:", 0) == 0) {

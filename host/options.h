@@ -15,6 +15,8 @@ struct Options {
   std::string screenshot_window;  // the window as presented, movie included
   std::string input;
   std::string debugger;  // /DEBUG:PATH, the debugger's socket
+  bool dialogs_given = false;  // --dialogs=LIST: answers for the runtime's dialogs
+  std::string dialogs;
   bool help = false;     // --help: print the usage and end
   bool version = false;  // --version: print the version and end
 };

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "graphics/codec.h"
+#include "graphics/compose.h"
+#include "graphics/page.h"
 #include "host/window_chain.h"
 #include "movie/movie.h"
 #include "platform/cp932.h"
@@ -24,11 +26,13 @@ constexpr int kGridRows = 3, kGridCols = 4;
 
 struct PresentState {
   int img_w = 0, img_h = 0;  // the screen page as composed
+  int area_w = 0, area_h = 0;  // the part presented (0: all of it)
   int sx = 1000, sy = 1000;
   int off_x = 0, off_y = 0;
   int border_x = 0, border_y = 0;
   int scroll_x = 0, scroll_y = 0;
   int menu_shift = 0;
+  int top = 0;  // the menu strip above the image (window mode)
   bool white_bars = false;
   bool has_screen = false;
   // The scaled copy (when the scale is not 1:1).
@@ -41,14 +45,42 @@ struct PresentState {
   std::string status;  // CP932
   bool status_dirty = true;
   bool paint_pending = true;
+  int32_t shown = 0;  // set_frontbuffer's page; 0: the screen page
 } g_pr;
+
+// The page set_frontbuffer shows, while it exists and can be shown.
+gfx::Page* ShownOverride() {
+  if (g_pr.shown == 0) return nullptr;
+  gfx::Page* p = gfx::FindPage(g_pr.shown);
+  gfx::Page* screen = gfx::ScreenPage();
+  if (!p || p->eight_bit || !p->pixels || p == screen) {
+    g_pr.shown = 0;  // released (or the screen page itself): back to the screen page
+    return nullptr;
+  }
+  return p;
+}
+
+// The image to present: the shown page, else the composed screen.
+bool ShownImage(gfx::ScreenImage* out) {
+  if (gfx::Page* p = ShownOverride()) {
+    out->pixels = p->pixels;
+    out->width = p->width;
+    out->height = p->height;
+    out->stride = p->stride;
+    return true;
+  }
+  return gfx::CurrentScreen(out);
+}
+
+int AreaWidth() { return g_pr.area_w > 0 ? std::min(g_pr.area_w, g_pr.img_w) : g_pr.img_w; }
+int AreaHeight() { return g_pr.area_h > 0 ? std::min(g_pr.area_h, g_pr.img_h) : g_pr.img_h; }
 
 bool AnyOffset() {
   return g_pr.border_x || g_pr.border_y || g_pr.scroll_x || g_pr.scroll_y;
 }
 
 int ImageLeft() { return g_pr.off_x - g_pr.border_x - g_pr.scroll_x; }
-int ImageTop() { return g_pr.off_y - g_pr.border_y - g_pr.scroll_y - g_pr.menu_shift; }
+int ImageTop() { return g_pr.top + g_pr.off_y - g_pr.border_y - g_pr.scroll_y - g_pr.menu_shift; }
 
 void MarkWholeCopyStale() {
   for (auto& row : g_pr.stale)
@@ -57,7 +89,9 @@ void MarkWholeCopyStale() {
 
 void RefreshScaledCopy() {
   gfx::ScreenImage src;
-  if (!gfx::CurrentScreen(&src) || src.width <= 0 || src.height <= 0) return;
+  if (!ShownImage(&src) || src.width <= 0 || src.height <= 0) return;
+  src.width = std::min(src.width, AreaWidth());
+  src.height = std::min(src.height, AreaHeight());
   for (int r = 0; r < kGridRows; ++r) {
     for (int c = 0; c < kGridCols; ++c) {
       if (!g_pr.stale[r][c]) continue;
@@ -255,9 +289,25 @@ void SetMenuShift(int pixels) {
   InvalidateScreenRect(0, 0, 0, 0);
   movie::RepositionMovie();
 }
+void SetMenuStripTop(int pixels) {
+  g_pr.top = std::max(0, pixels);
+  InvalidateScreenRect(0, 0, 0, 0);
+}
+int MenuStripTop() { return g_pr.top; }
+
 void SetWhiteBars(bool on) {
   g_pr.white_bars = on;
   InvalidateScreenRect(0, 0, 0, 0);
+}
+
+void SetPresentedArea(int w, int h) {
+  if (w == g_pr.area_w && h == g_pr.area_h) return;
+  g_pr.area_w = std::max(0, w);
+  g_pr.area_h = std::max(0, h);
+  // The scaled copy follows the presented size.
+  int sx = g_pr.sx, sy = g_pr.sy;
+  g_pr.sx = g_pr.sy = 0;
+  SetDisplayScale(sx > 0 ? sx : 1000, sy > 0 ? sy : 1000);
 }
 
 void InvalidateScreenRect(int x, int y, int w, int h) {
@@ -275,9 +325,45 @@ void InvalidateScreenRect(int x, int y, int w, int h) {
     for (int c = std::max(0, x / cw); c <= std::min(kGridCols - 1, (x + w - 1) / cw); ++c) g_pr.stale[r][c] = true;
 }
 
+// A shown page other than the screen page goes to the window whole.
+static void UploadShownPage() {
+  gfx::Page* p = ShownOverride();
+  if (!p) return;
+  if (g_pr.scaled) {
+    MarkWholeCopyStale();
+    return;
+  }
+  if (plat::SetLayerSize(plat::kImageLayer, p->width, p->height))
+    plat::UpdateLayer(plat::kImageLayer, plat::Rect{0, 0, p->width, p->height}, p->pixels, p->stride);
+}
+
+void SetShownPage(int32_t handle) {
+  gfx::Page* screen = gfx::ScreenPage();
+  bool back = handle == 0 || (screen && screen->handle == handle);
+  if (back && g_pr.shown != 0) {
+    g_pr.shown = 0;
+    // The screen page comes back whole.
+    gfx::ScreenImage img;
+    if (gfx::CurrentScreen(&img) && plat::SetLayerSize(plat::kImageLayer, img.width, img.height) && !g_pr.scaled)
+      plat::UpdateLayer(plat::kImageLayer, plat::Rect{0, 0, img.width, img.height}, img.pixels, img.stride);
+    if (screen) gfx::MarkAll(screen);
+  } else if (!back) {
+    g_pr.shown = handle;
+  }
+  InvalidateScreenRect(0, 0, 0, 0);
+}
+
+int32_t ShownPage() {
+  if (gfx::Page* p = ShownOverride()) return p->handle;
+  gfx::Page* screen = gfx::ScreenPage();
+  return screen ? screen->handle : 0;
+}
+
 void Paint() {
   UploadMovieFrame();
+  if (g_pr.shown != 0) g_pr.paint_pending = true;
   if (!g_pr.paint_pending || !plat::HasMainWindow()) return;
+  UploadShownPage();
   g_pr.paint_pending = false;
   int win_w = 0, win_h = 0;
   plat::GetClientSize(&win_w, &win_h);
@@ -288,8 +374,11 @@ void Paint() {
     if (g_pr.scaled) RefreshScaledCopy();
     int left = ImageLeft(), top = ImageTop();
     int pw = PresentedWidth(), ph = PresentedHeight();
-    if (!AnyOffset()) plat::FillRect(plat::Rect{0, ph - g_pr.menu_shift, win_w, win_h}, 0xD4, 0xD0, 0xC8);
-    if (!MovieCovers(left, top, pw, ph)) plat::DrawLayer(plat::kImageLayer, left, top);
+    if (!AnyOffset()) plat::FillRect(plat::Rect{0, g_pr.top + ph - g_pr.menu_shift, win_w, win_h}, 0xD4, 0xD0, 0xC8);
+    if (!MovieCovers(left, top, pw, ph)) {  // under a movie that hides it all, nothing to draw
+      if (g_pr.scaled) plat::DrawLayer(plat::kImageLayer, left, top);
+      else plat::DrawLayer(plat::kImageLayer, left, top, AreaWidth(), AreaHeight());
+    }
     DrawMovie();
     if (g_pr.white_bars) {
       plat::FillRect(plat::Rect{left + pw, 0, win_w, win_h}, 255, 255, 255);
@@ -320,17 +409,17 @@ bool WriteWindowPng(const char* os_path) {
 }
 
 int ImageToWindowX(int x) { return static_cast<int>(static_cast<int64_t>(x) * g_pr.sx / 1000) + g_pr.off_x - g_pr.border_x - g_pr.scroll_x; }
-int ImageToWindowY(int y) { return static_cast<int>(static_cast<int64_t>(y) * g_pr.sy / 1000) + g_pr.off_y - g_pr.border_y - g_pr.scroll_y; }
+int ImageToWindowY(int y) { return g_pr.top + static_cast<int>(static_cast<int64_t>(y) * g_pr.sy / 1000) + g_pr.off_y - g_pr.border_y - g_pr.scroll_y; }
 int WindowToImageX(int x) { return static_cast<int>(static_cast<int64_t>(g_pr.border_x + g_pr.scroll_x + x - g_pr.off_x) * 1000 / g_pr.sx); }
-int WindowToImageY(int y) { return static_cast<int>(static_cast<int64_t>(g_pr.border_y + g_pr.scroll_y + y - g_pr.off_y) * 1000 / g_pr.sy); }
+int WindowToImageY(int y) { return static_cast<int>(static_cast<int64_t>(g_pr.border_y + g_pr.scroll_y + y - g_pr.top - g_pr.off_y) * 1000 / g_pr.sy); }
 
 bool InsideImage(int wx, int wy) {
-  int ax = wx + g_pr.scroll_x + g_pr.border_x, ay = wy + g_pr.scroll_y + g_pr.border_y;
+  int ax = wx + g_pr.scroll_x + g_pr.border_x, ay = wy - g_pr.top + g_pr.scroll_y + g_pr.border_y;
   return ax >= 0 && ay >= 0 && ax < PresentedWidth() && ay < PresentedHeight();
 }
 
-int PresentedWidth() { return static_cast<int>(static_cast<int64_t>(g_pr.img_w) * (g_pr.sx > 0 ? g_pr.sx : 1000) / 1000); }
-int PresentedHeight() { return static_cast<int>(static_cast<int64_t>(g_pr.img_h) * (g_pr.sy > 0 ? g_pr.sy : 1000) / 1000); }
+int PresentedWidth() { return static_cast<int>(static_cast<int64_t>(AreaWidth()) * (g_pr.sx > 0 ? g_pr.sx : 1000) / 1000); }
+int PresentedHeight() { return static_cast<int>(static_cast<int64_t>(AreaHeight()) * (g_pr.sy > 0 ? g_pr.sy : 1000) / 1000); }
 
 void SetStatusStripHeight(int pixels) {
   g_pr.strip_h = std::max(0, pixels);

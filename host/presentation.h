@@ -30,6 +30,19 @@ void SetBorderOffset(int x, int y);
 void SetScrollOffset(int x, int y);
 void SetMenuShift(int pixels);
 void SetWhiteBars(bool on);
+// The menu strip's height above the image in window mode: window y 0 is
+// the top of the strip, the image starts below it.
+void SetMenuStripTop(int pixels);
+int MenuStripTop();
+// The part of the screen page presented, from its top-left corner (0 x 0:
+// the whole page).
+void SetPresentedArea(int w, int h);
+
+// The page shown instead of the screen page (set_frontbuffer); 0 or a page
+// that no longer exists: the screen page. A shown page is painted whole at
+// every paint (composition reports changes of the screen page only).
+void SetShownPage(int32_t handle);
+int32_t ShownPage();  // the handle of the page shown now
 
 // Asks for a repaint of a rectangle of the screen image (the whole image
 // when w or h is 0). Painting happens at the next Paint.

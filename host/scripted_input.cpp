@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "host/menu.h"
 #include "host/presentation.h"
 #include "host/window_chain.h"
 #include "platform/clock.h"
@@ -67,6 +68,13 @@ bool ParseLine(const std::string& line, InputEvent* e, std::string* why) {
     e->kind = InputEvent::Wheel;
     if (!need(1)) return false;
     if (!ParseInt(a, &e->a) || e->a == 0 || e->a < -273 || e->a > 273) return (*why = "bad notch count"), false;
+  } else if (name == "menu") {
+    e->kind = InputEvent::Menu;
+    if (!need(1)) return false;
+    if (!ParseInt(a, &e->a) || e->a < 1 || e->a > 0xFFFF) return (*why = "bad menu command id"), false;
+  } else if (name == "close") {
+    e->kind = InputEvent::Close;
+    if (!need(0)) return false;
   } else {
     *why = "unknown event '" + name + "'; the events are " + kEventNames + " (velnor --help shows their values)";
     return false;
@@ -108,6 +116,12 @@ void Deliver(const InputEvent& e) {
       g_si.buttons &= ~kFlag[e.a];
       Send(kUp[e.a], g_si.buttons, MakeLparam(g_si.x, g_si.y));
       break;
+    case InputEvent::Menu:
+      // Only what the player could choose: the item is in this variant's
+      // menu and not greyed.
+      if (MenuCommandEnabled(e.a)) Send(WM_COMMAND, static_cast<uintptr_t>(e.a), 0);
+      break;
+    case InputEvent::Close: Send(WM_CLOSE, 0, 0); break;
     case InputEvent::Wheel: {
       uintptr_t delta = static_cast<uint16_t>(static_cast<int16_t>(e.a * kWheelDelta));
       Send(WM_MOUSEWHEEL, (delta << 16) | g_si.buttons, MakeLparam(g_si.x, g_si.y));

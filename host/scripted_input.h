@@ -17,7 +17,7 @@ namespace host {
 
 struct InputEvent {
   int ms = 0;
-  enum Kind { KeyDown, KeyUp, MouseMove, ButtonDown, ButtonUp, DoubleClick, Wheel } kind = KeyDown;
+  enum Kind { KeyDown, KeyUp, MouseMove, ButtonDown, ButtonUp, DoubleClick, Wheel, Menu, Close } kind = KeyDown;
   int a = 0, b = 0;  // key code; x, y; button (0 left, 1 right, 2 middle); notches
 };
 

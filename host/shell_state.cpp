@@ -4,6 +4,7 @@
 
 #include "base/run_mode.h"
 #include "config/config.h"
+#include "host/display_modes.h"
 #include "platform/box.h"
 #include "platform/cp932.h"
 #include "platform/window.h"
@@ -109,7 +110,7 @@ int ChooseMovieMethod() {
 void SaveShellState() {
   ShellSettings& s = g_shell_settings;
   cfg::SetSettingInt("AbnormalTerminateFlg", 0);
-  int mode = 0;  // the window mode: full screen is not there yet
+  int mode = IsFullScreen() ? 1 : 0;
   cfg::SetSettingInt("WinStat", mode);
   cfg::SetSettingInt("NANIDO", s.nanido);
   cfg::SetSettingInt("GameSpeed", s.game_speed);

@@ -30,11 +30,16 @@
 #include "graphics/present.h"
 #include "host/debugger_link.h"
 #include "host/dev_commands.h"
+#include "host/desktop.h"
+#include "host/display_modes.h"
+#include "host/dialog.h"
 #include "host/input.h"
 #include "host/main_window.h"
 #include "host/presentation.h"
 #include "host/scripted_input.h"
 #include "host/shell_state.h"
+#include "host/shell_window.h"
+#include "host/system_requests.h"
 #include "host/window_chain.h"
 #include "mahjong/mahjong.h"
 #include "movie/movie.h"
@@ -78,7 +83,7 @@ void BeginEnding() {
   g_host.ending = true;
   snd::FinishReport();
   const std::string& shot = g_host.options.screenshot;
-  if (!shot.empty() && !gfx::WriteScreenPng(shot.c_str()))
+  if (!shot.empty() && !WriteDialogScreenshot(shot) && !gfx::WriteScreenPng(shot.c_str()))
     std::fprintf(stderr, "velnor: no screen to write to %s\n", shot.c_str());
   const std::string& window_shot = g_host.options.screenshot_window;
   if (!window_shot.empty() && !WriteWindowPng(window_shot.c_str()))
@@ -215,6 +220,9 @@ int ShutdownRequestHandler(uint32_t msg, uintptr_t, intptr_t) {
 void RegisterAllBuiltins() {
   rt::RegisterRuntimeBuiltins();
   RegisterInputBuiltins();
+  RegisterSystemRequestBuiltins();
+  RegisterDisplayBuiltins();
+  RegisterDesktopBuiltins();
   rt::RegisterBuiltin("system_end", system_end);
   rt::RegisterSettingsBuiltins();
   rt::SetStatusTextSink(SetStatusText);  // the watch list shown in the status strip
@@ -225,6 +233,7 @@ void RegisterAllBuiltins() {
   mj::RegisterBuiltins();
   mj::SetDifficultySource([] { return Shell().nanido; });
   movie::RegisterBuiltins();
+  RegisterDialogBuiltins();
 }
 
 // --- start-up ---
@@ -269,6 +278,9 @@ bool StartupSteps(int* code) {
   SetScreenSize(W, H);
   AddWindowHandler(ShutdownRequestHandler);
   AddWindowHandler(DevKeyHandler);
+  InitDisplayModes(W, H);
+  InitShell();  // the menu set-up, the shell's and the display's window handlers
+  base::SetPreBoxHook(SwitchToWindowMode);
   movie::Init(ChooseMovieMethod(), GameToWindow);  // the method settled after a crash during a movie
   txt::Init();
   snd::Init();
@@ -287,6 +299,7 @@ bool StartupSteps(int* code) {
     if (lines.size() >= 3) rt::SetFallbackEditorCommand(lines[2]);
   }
   gfx::Init(W, H);  // the screen page, current from now on
+  if (Shell().save_screenpos != 0) RestoreSavedScreenMode(Shell().win_stat);
   return true;
 }
 
@@ -321,8 +334,10 @@ void SetNextScript(const char* cp932_name) { g_host.next_script = cp932_name ? c
 // --- every run ---
 
 void BeginRun() {
+  BeginRunSystemRequests();
   persist::BeginRun();  // save flags and snapshot; read marks and system file the first time
   InputReset();
+  BeginRunDisplay();
   gfx::BeginRun();
   rt::SetSkipMode(0);
   snd::BeginRun();
@@ -443,11 +458,24 @@ void RequestSystemEnd() {
   rt::g_vm.slice = rt::kSliceSwitch;
 }
 
+void EndProgramNow() {
+  BeginEnding();
+  ExecOut();
+  rt::FreeAllObjects();
+  SaveShellState();
+  CleanUp();
+  PostQuitMessage();
+  FinalTeardown();
+  base::ExitProgram(0);
+}
+
 int RunProgram(const Options& options) {
   g_host.options = options;
   plat::SetHeadless(options.headless);
   if (!options.boxes.empty()) plat::SetBoxAnswers(options.boxes);
   if (!options.input.empty() && !LoadInputScript(options.input)) return 2;
+  if (options.dialogs_given) SetDialogAnswers(options.dialogs);
+  SetDialogsInteractiveHeadless(!options.input.empty() || options.quit_after_ms >= 0);
   if (!options.game_dir.empty() && ::chdir(options.game_dir.c_str()) != 0) {
     std::fprintf(stderr, "velnor: cannot enter %s\n", options.game_dir.c_str());
     return 2;

@@ -35,6 +35,10 @@ void FatalExitCleanup();
 // clean-up) with exit code 0.
 void RequestSystemEnd();
 
+// The orderly end from inside a modal dialog's loop (the quit message met
+// there): the same shutdown steps as RunProgram's end, then the process ends
+// with exit code 0 without returning to the script.
+[[noreturn]] void EndProgramNow();
 // The script object the next run starts instead of "start" (CP932).
 void SetNextScript(const char* cp932_name);
 

@@ -10,6 +10,7 @@ struct ChainState {
   int count = 0;
   intptr_t result = 0;  // the one result slot, cleared before each message
   bool quit = false;
+  WindowHandler modal = nullptr;
 } g_chain;
 
 using namespace plat;
@@ -73,6 +74,7 @@ void SetWindowResult(intptr_t value) { g_chain.result = value; }
 
 intptr_t SendWindowMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   TrackKeyState(msg, wparam, lparam);
+  if (g_chain.modal && g_chain.modal(msg, wparam, lparam) != 0) return 0;
   intptr_t saved = g_chain.result;  // a handler may send messages of its own
   g_chain.result = 0;
   bool handled = false;
@@ -87,6 +89,8 @@ intptr_t SendWindowMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   g_chain.result = saved;
   return result;
 }
+
+void SetModalFilter(WindowHandler filter) { g_chain.modal = filter; }
 
 void PostQuitMessage() { g_chain.quit = true; }
 bool QuitPosted() { return g_chain.quit; }

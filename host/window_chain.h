@@ -30,6 +30,10 @@ inline intptr_t SendWindowMessage(const plat::Msg& m) { return SendWindowMessage
 void PostQuitMessage();
 bool QuitPosted();
 
+// While a modal dialog is open its filter sees every message first; a
+// nonzero result keeps the message from the chain (null: no filter).
+void SetModalFilter(WindowHandler filter);
+
 // Forgets every handler and the quit message (tests).
 void ResetWindowChain();
 

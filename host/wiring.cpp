@@ -11,6 +11,7 @@
 #include "host/main_window.h"
 #include "host/presentation.h"
 #include "host/startup.h"
+#include "host/system_requests.h"
 #include "persist/persist.h"
 #include "platform/keys.h"
 #include "platform/winmsg.h"
@@ -38,9 +39,7 @@ void WireSubsystems() {
   s.caps_auto_input = CapsAutoInput;
   s.caps_off = CapsLockOff;
   s.ctrl_down = [] { return plat::KeyDown(plat::VK_CONTROL); };
-  // Until the menus and system requests are in, the only request is a load
-  // a script scheduled.
-  s.process_system_request = [] { return persist::LoadPending() ? 1 : 0; };
+  s.process_system_request = ProcessSystemRequest;
   s.set_next_script = SetNextScript;
   // The message console.
   s.text_append = txt::TextAppend;

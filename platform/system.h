@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -22,6 +23,12 @@ std::string InstanceLockPath(const char* caption, const std::string& folder = ""
 // started with an argument vector, never through a shell. False when it could
 // not be started.
 bool OpenWithDesktop(const std::string& target);
+
+// Runs a program found on PATH with an argument vector (never a shell) and
+// waits for it: its exit status, or -1 when it could not be started.
+int RunAndWait(const std::vector<std::string>& argv);
+// Whether a program of that name is on PATH.
+bool ProgramOnPath(const std::string& name);
 
 // The screen saver: whether it is enabled now, and switching it.
 bool ScreenSaverEnabled();

@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "platform/cp932.h"
+#include "platform/imgui_backend.h"
 #include "platform/keys.h"
 
 namespace plat {
@@ -29,7 +31,36 @@ struct WindowState {
   std::vector<uint8_t>* capture = nullptr;  // the next paint is read into it
   int* capture_w = nullptr;
   int* capture_h = nullptr;
+  bool full = false;
+  int canvas_w = 0, canvas_h = 0;  // the logical size being presented
+  bool integer_scale = false;
+  std::string dropped;  // UTF-8
+  bool key_repeat = true;
+  bool borderless_full = false;  // full screen without the window manager's help
 } g_win;
+
+// Window coordinates are logical pixels (the client size, or the
+// full-screen canvas); the renderer scales them to the drawable's real
+// pixels, with black bars where the aspect differs. A whole-number factor
+// draws nearest-neighbour, anything else linear.
+void ApplyLogicalSize() {
+  if (!g_win.renderer || !g_win.window) return;
+  int w = g_win.canvas_w, h = g_win.canvas_h;
+  if (!g_win.full) SDL_GetWindowSize(g_win.window, &w, &h);
+  if (w <= 0 || h <= 0) return;
+  SDL_RenderSetLogicalSize(g_win.renderer, w, h);
+  SDL_RenderSetIntegerScale(g_win.renderer, g_win.integer_scale ? SDL_TRUE : SDL_FALSE);
+}
+
+SDL_ScaleMode CurrentScaleMode() {
+  if (!g_win.renderer) return SDL_ScaleModeNearest;
+  int lw = 0, lh = 0, dw = 0, dh = 0;
+  SDL_RenderGetLogicalSize(g_win.renderer, &lw, &lh);
+  SDL_GetRendererOutputSize(g_win.renderer, &dw, &dh);
+  if (lw <= 0 || lh <= 0) return SDL_ScaleModeNearest;
+  bool whole = g_win.integer_scale || ((dw * lh <= dh * lw ? dw % lw == 0 : dh % lh == 0));
+  return whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+}
 
 uintptr_t MouseKeyFlags() {
   uintptr_t f = g_win.buttons;
@@ -40,7 +71,7 @@ uintptr_t MouseKeyFlags() {
 
 void TranslateKey(const SDL_KeyboardEvent& k, bool down, const std::function<void(const Msg&)>& sink) {
   int vk = VkFromScancode(k.keysym.scancode);
-  if (vk == 0) return;
+  if (vk == 0 || (down && k.repeat && !g_win.key_repeat)) return;
   bool alt = (k.keysym.mod & KMOD_ALT) != 0;
   bool sys = alt || vk == VK_MENU || vk == VK_F1 + 9;  // Alt combinations and F10
   Msg m;
@@ -89,6 +120,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& w, const std::function<void(con
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      if (!g_win.full) ApplyLogicalSize();
       int cw = 0, ch = 0;
       GetClientSize(&cw, &ch);
       m.id = WM_SIZE;
@@ -123,6 +155,14 @@ void Translate(const SDL_Event& e, const std::function<void(const Msg&)>& sink) 
       break;
     }
     case SDL_WINDOWEVENT: TranslateWindowEvent(e.window, sink); break;
+    case SDL_DROPFILE: {
+      g_win.dropped = e.drop.file ? e.drop.file : "";
+      SDL_free(e.drop.file);
+      Msg m{WM_DROPFILES, 0, 0};
+      sink(m);
+      break;
+    }
+    case SDL_TEXTINPUT: ImguiAddText(e.text.text); break;  // only while a dialog takes text
     case SDL_QUIT: {
       // Only a request from outside (a signal): the last-window-closed quit
       // is switched off, so a close box arrives as WM_CLOSE instead.
@@ -171,7 +211,7 @@ bool CreateMainWindow(const char* caption, int x, int y, int w, int h) {
   int px = x == kPosDefault ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
   int py = x == kPosDefault ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
   std::string title = Utf8FromCp932(caption ? caption : "");
-  g_win.window = SDL_CreateWindow(title.c_str(), px, py, w, h, SDL_WINDOW_HIDDEN);
+  g_win.window = SDL_CreateWindow(title.c_str(), px, py, w, h, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!g_win.window) {
     std::fprintf(stderr, "velnor: cannot create the window: %s\n", SDL_GetError());
     return false;
@@ -187,6 +227,7 @@ bool CreateMainWindow(const char* caption, int x, int y, int w, int h) {
 }
 
 void DestroyMainWindow() {
+  ImguiShutdown();  // its textures belong to the renderer
   for (LayerTexture& l : g_win.layers) {
     if (l.texture) SDL_DestroyTexture(l.texture);
     l = LayerTexture{};
@@ -199,6 +240,7 @@ void DestroyMainWindow() {
 
 bool HasMainWindow() { return g_win.window != nullptr; }
 SDL_Window* MainSdlWindow() { return g_win.window; }
+SDL_Renderer* MainSdlRenderer() { return g_win.renderer; }
 
 void ShowMainWindow() {
   if (!g_win.window) return;
@@ -221,16 +263,85 @@ void SetWindowPosition(int x, int y) {
 }
 
 void SetClientSize(int w, int h) {
-  if (g_win.window) SDL_SetWindowSize(g_win.window, w, h);
+  if (!g_win.window) return;
+  SDL_SetWindowSize(g_win.window, w, h);
+  ApplyLogicalSize();
 }
 
 void GetClientSize(int* w, int* h) {
   *w = *h = 0;
-  if (g_win.window) SDL_GetWindowSize(g_win.window, w, h);
+  if (!g_win.window) return;
+  if (g_win.full) {
+    *w = g_win.canvas_w;
+    *h = g_win.canvas_h;
+    return;
+  }
+  SDL_GetWindowSize(g_win.window, w, h);
 }
 
-void SetFullscreen(bool on) {
-  if (g_win.window) SDL_SetWindowFullscreen(g_win.window, on ? SDL_WINDOW_FULLSCREEN : 0);
+// Whether a window manager runs on the window's X display (the desktop's
+// full screen is the window manager's job); other video systems have one.
+bool HasWindowManager() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(g_win.window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* dpy = info.info.x11.display;
+  Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* data = nullptr;
+  int rc = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, AnyPropertyType, &type, &format,
+                              &items, &left, &data);
+  if (data) XFree(data);
+  return rc == Success && type != None && items > 0;
+}
+
+void SetFullscreen(bool on, int canvas_w, int canvas_h) {
+  if (!g_win.window || g_win.headless) return;
+  g_win.full = on && canvas_w > 0 && canvas_h > 0;
+  g_win.canvas_w = canvas_w;
+  g_win.canvas_h = canvas_h;
+  if (g_win.borderless_full) {
+    SDL_SetWindowBordered(g_win.window, SDL_TRUE);
+    g_win.borderless_full = false;
+  }
+  SDL_SetWindowFullscreen(g_win.window, g_win.full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_Rect bounds;
+  int display = SDL_GetWindowDisplayIndex(g_win.window);
+  if (g_win.full && !HasWindowManager() && SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0) {
+    // No window manager took the request (a bare X server): a borderless
+    // window over the whole display looks and behaves the same.
+    SDL_SetWindowFullscreen(g_win.window, 0);
+    SDL_SetWindowBordered(g_win.window, SDL_FALSE);
+    SDL_SetWindowPosition(g_win.window, bounds.x, bounds.y);
+    SDL_SetWindowSize(g_win.window, bounds.w, bounds.h);
+    g_win.borderless_full = true;
+  }
+  ApplyLogicalSize();
+}
+
+void SetIntegerScale(bool on) {
+  g_win.integer_scale = on;
+  ApplyLogicalSize();
+}
+
+void GetDrawableSize(int* w, int* h) {
+  *w = *h = 0;
+  if (g_win.renderer) SDL_GetRendererOutputSize(g_win.renderer, w, h);
+}
+
+std::vector<DisplayMode> DisplayModes() {
+  std::vector<DisplayMode> out;
+  if (!g_win.video) return out;
+  int n = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < n; ++i) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
+    out.push_back(DisplayMode{m.w, m.h, static_cast<int>(SDL_BITSPERPIXEL(m.format))});
+  }
+  return out;
 }
 
 void SetAlwaysOnTop(bool on) {
@@ -281,6 +392,14 @@ void PollMessages(const std::function<void(const Msg&)>& sink) {
 }
 
 bool WaitForEvent(int ms) { return g_win.video && SDL_WaitEventTimeout(nullptr, ms) != 0; }
+
+void SetKeyRepeat(bool on) { g_win.key_repeat = on; }
+
+void AcceptDroppedFiles(bool on) {
+  if (g_win.video) SDL_EventState(SDL_DROPFILE, on ? SDL_ENABLE : SDL_DISABLE);
+}
+
+std::string LastDroppedFile() { return g_win.dropped; }
 
 bool GetMousePosition(int* x, int* y) {
   *x = g_win.mouse_x;
@@ -349,11 +468,13 @@ void FillRect(const Rect& r, uint8_t red, uint8_t green, uint8_t blue) {
   SDL_RenderFillRect(g_win.renderer, &s);
 }
 
-void DrawLayer(Layer layer, int x, int y) {
+void DrawLayer(Layer layer, int x, int y, int w, int h) {
   LayerTexture& l = g_win.layers[layer];
   if (!g_win.renderer || !l.texture) return;
-  SDL_Rect d{x, y, l.w, l.h};
-  SDL_RenderCopy(g_win.renderer, l.texture, nullptr, &d);
+  SDL_Rect src{0, 0, w > 0 ? std::min(w, l.w) : l.w, h > 0 ? std::min(h, l.h) : l.h};
+  SDL_Rect d{x, y, src.w, src.h};
+  SDL_SetTextureScaleMode(l.texture, CurrentScaleMode());
+  SDL_RenderCopy(g_win.renderer, l.texture, &src, &d);
 }
 
 void CaptureNextPaint(std::vector<uint8_t>* bgr, int* w, int* h) {
@@ -366,6 +487,7 @@ void CaptureNextPaint(std::vector<uint8_t>* bgr, int* w, int* h) {
 
 void EndPaint() {
   if (!g_win.renderer) return;
+  ImguiPaintOverlay();
   if (g_win.capture && g_win.capture_w && g_win.capture_h) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(g_win.renderer, &w, &h);

@@ -6,11 +6,13 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/winmsg.h"
 
 struct SDL_Window;
+struct SDL_Renderer;
 
 namespace plat {
 
@@ -29,13 +31,28 @@ bool CreateMainWindow(const char* caption, int x, int y, int client_w, int clien
 void DestroyMainWindow();
 bool HasMainWindow();
 SDL_Window* MainSdlWindow();
+SDL_Renderer* MainSdlRenderer();
 void ShowMainWindow();
 void SetWindowCaption(const char* cp932);
 bool GetWindowPosition(int* x, int* y);
 void SetWindowPosition(int x, int y);
 void SetClientSize(int w, int h);
 void GetClientSize(int* w, int* h);
-void SetFullscreen(bool on);
+// Desktop full screen showing a logical canvas of canvas_w x canvas_h
+// (window coordinates are canvas pixels; the canvas is scaled to the real
+// display with black bars). Off: back to the windowed client size. Headless
+// runs have no window to move: nothing happens. The caller gives the window
+// its windowed size and place back after leaving.
+void SetFullscreen(bool on, int canvas_w = 0, int canvas_h = 0);
+// Keeps whole-number scale factors when the canvas is shown (IntegerScale).
+void SetIntegerScale(bool on);
+// The drawable's size in real pixels (HiDPI: larger than the client size).
+void GetDrawableSize(int* w, int* h);
+struct DisplayMode {
+  int w = 0, h = 0, bits = 0;
+};
+// The modes the primary display offers (the dummy display: one, 1024 x 768).
+std::vector<DisplayMode> DisplayModes();
 void SetAlwaysOnTop(bool on);
 bool WindowHasFocus();
 bool WindowMinimised();
@@ -50,6 +67,14 @@ int CaptionHeight();
 void PollMessages(const std::function<void(const Msg&)>& sink);
 // Blocks up to ms for the next event (used by modal waits); false on timeout.
 bool WaitForEvent(int ms);
+
+// Auto-repeated key presses reach the window only while on (the default).
+void SetKeyRepeat(bool on);
+
+// Files dropped on the window arrive as WM_DROPFILES while accepted; the
+// path (UTF-8) of the last one.
+void AcceptDroppedFiles(bool on);
+std::string LastDroppedFile();
 
 // Mouse and cursor.
 bool GetMousePosition(int* x, int* y);  // window coordinates; false outside
@@ -69,7 +94,8 @@ void UpdateLayer(Layer layer, const Rect& r, const uint8_t* pixels, int stride);
 // One paint: fill, draw layers, show.
 void BeginPaint();
 void FillRect(const Rect& r, uint8_t red, uint8_t green, uint8_t blue);
-void DrawLayer(Layer layer, int x, int y);
+// w, h: only the top-left part of that size (0: the whole layer).
+void DrawLayer(Layer layer, int x, int y, int w = 0, int h = 0);
 void EndPaint();
 // The next EndPaint reads what it shows into *bgr (24-bit blue, green, red,
 // rows top first) before showing it; *w and *h get the size (0 when nothing

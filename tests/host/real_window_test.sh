@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One run of the real binary in a real window under Xvfb: the window opens at
-# the client size (plus the status strip in development mode; Xvfb has no
+# the client size (with the menu strip above the image and, in development
+# mode, the status strip below; Xvfb has no
 # window manager, so no frame), a key press reaches the script, and the
 # window shows the screen page. Xvfb and the X tools belong to the tests'
 # own set-up (scripts/install-deps.sh): when one is missing, or Xvfb does not
@@ -9,35 +10,12 @@ set -u
 velnor=$1
 assembler=$2
 
-for tool in Xvfb xdotool import convert compare; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "FAIL: $tool is not installed; scripts/install-deps.sh installs it"
-    exit 1
-  fi
-done
-
-work=$(mktemp -d)
-xvfb_pid=""
-velnor_pid=""
-cleanup() {
-  [ -n "$velnor_pid" ] && kill "$velnor_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/xvfb_session.sh" xdotool import convert compare
 fail() {
   echo "FAIL: $*"
   [ -f "$work/err" ] && sed 's/^/  velnor: /' "$work/err" | grep -v 'not in this build'
   exit 1
 }
-
-# Xvfb picks a free display and writes its number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(tail -n 5 "$work/xvfb.err")"
-export DISPLAY=":$(head -n1 "$work/display")"
 
 W=320
 H=240
@@ -104,13 +82,15 @@ wid=$(timeout 20 xdotool search --sync --name '^RealWindowTest$' | head -n1)
 [ -n "$wid" ] || fail "the window did not open"
 wait_log shown || fail "the script did not start"
 
-# Client size: the game size, plus the development-mode status strip below.
+# Client size: the menu strip above the game image, the game size, and the
+# development-mode status strip below.
+M=20
 eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(WIDTH|HEIGHT)=')"
 width=$WIDTH
 height=$HEIGHT
 [ "$width" = "$W" ] || fail "window width $width, expected $W"
-[ "$height" -gt "$H" ] || fail "window height $height has no room for the status strip"
-[ "$height" -le $((H + 40)) ] || fail "window height $height too large"
+[ "$height" -gt $((M + H)) ] || fail "window height $height has no room for the status strip"
+[ "$height" -le $((M + H + 40)) ] || fail "window height $height too large"
 
 # A key press reaches the script: Enter decides.
 xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowactivate --sync "$wid" 2>/dev/null
@@ -121,7 +101,7 @@ wait_log '^[0-9_]* 1 *$' || fail "the Enter key did not reach the script"
 # screen page written at the end (or, with no screen page composed, the
 # white the window is painted with).
 import -window "$wid" "$work/window.png" || fail "cannot capture the window"
-convert "$work/window.png" -crop "${W}x${H}+0+0" +repage "$work/image.png"
+convert "$work/window.png" -crop "${W}x${H}+0+${M}" +repage "$work/image.png"
 xdotool key --clearmodifiers Return
 for _ in $(seq 200); do kill -0 "$velnor_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$velnor_pid"

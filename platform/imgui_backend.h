@@ -1,0 +1,53 @@
+// Dear ImGui inside the game window: the runtime's dialogs and the menu
+// strip are drawn with it, over the presented frame.
+//
+// API (main thread only):
+//   ImguiInit()            creates the context on the main window's renderer
+//                          (lazily; every other call does it when needed).
+//   ImguiShutdown()        releases it (QuitVideo does this too).
+//   ImguiFeed(msg)         one window message (WM_MOUSEMOVE, buttons, wheel,
+//                          keys) as the window chain saw it, real or scripted.
+//                          Mouse coordinates are window pixels. Presses and
+//                          releases are queued so that a press and its release
+//                          in the same pump still make a click.
+//   ImguiTextInput(on)     the input method (SDL text input) on or off; typed
+//                          text arrives through the event poll by itself.
+//   ImguiNeedText(utf8)    marks the characters of a text as used: the
+//                          Japanese atlas (IPA Gothic) holds only the glyphs
+//                          in use and is rebuilt before the next frame when a
+//                          text brings new ones, so start-up loads no font.
+//   ImguiBeginFrame()      starts a frame (atlas rebuilt first when needed).
+//   ImguiEndFrame()        ends it; its drawing is kept and painted over the
+//                          image by every EndPaint until ImguiClearOverlay().
+//   ImguiClearOverlay()    nothing more is drawn over the image.
+//   ImguiOverlayShown()    whether the last paint drew an overlay.
+//   ImguiReadFrame(...)    the last painted window (image and overlay) as
+//                          24-bit blue-green-red rows, for screenshots.
+//   ImguiGlyphCount()      glyphs in the atlas now (tests, benchmark).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/winmsg.h"
+
+namespace plat {
+
+bool ImguiInit();
+void ImguiShutdown();
+void ImguiFeed(const Msg& m);
+void ImguiAddText(const char* utf8);
+void ImguiTextInput(bool on);
+void ImguiNeedText(const char* utf8);
+void ImguiBeginFrame();
+void ImguiEndFrame();
+void ImguiClearOverlay();
+bool ImguiOverlayShown();
+bool ImguiReadFrame(std::vector<uint8_t>* bgr, int* width, int* height);
+int ImguiGlyphCount();
+
+// Called by the window's paint, after the layers and before the frame is
+// shown: draws the kept overlay and, while it is shown, keeps a copy of the
+// painted window for ImguiReadFrame.
+void ImguiPaintOverlay();
+
+}  // namespace plat

@@ -1,0 +1,34 @@
+# Sourced by the real-window tests: checks that the X tools are there, makes
+# a work folder, starts Xvfb (1024 x 768) on a free display and exports
+# DISPLAY; on exit the started velnor ($velnor_pid) and Xvfb are ended and
+# the work folder removed (kept, and named, when KEEP is set). Xvfb and the
+# X tools belong to the tests' own set-up (scripts/install-deps.sh): when
+# one is missing, or Xvfb does not start, the test fails saying so.
+# Arguments: the tools the test needs besides Xvfb.
+for tool in Xvfb "$@"; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "FAIL: $tool is not installed; scripts/install-deps.sh installs it"
+    exit 1
+  fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+velnor_pid=""
+cleanup() {
+  [ -n "$velnor_pid" ] && kill "$velnor_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display and writes its number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+if ! [ -s "$work/display" ]; then
+  echo "FAIL: Xvfb did not start: $(tail -n 5 "$work/xvfb.err")"
+  exit 1
+fi
+export DISPLAY=":$(head -n1 "$work/display")"
