@@ -5,7 +5,11 @@
 namespace host {
 
 void RegisterTextEntryBuiltins();
+void RegisterSettingsDialogBuiltins();
 
-void RegisterDialogBuiltins() { RegisterTextEntryBuiltins(); }
+void RegisterDialogBuiltins() {
+  RegisterTextEntryBuiltins();
+  RegisterSettingsDialogBuiltins();
+}
 
 }  // namespace host

@@ -89,7 +89,7 @@ void ApplyAction(Dialog& d, const DialogAction& a) {
     Changed(d, t->id);
     return;
   }
-  Control* c = FindControl(d, a.id);
+  Control* c = FindShownControl(d, a.id);
   if (!c || c->removed) {
     std::fprintf(stderr, "dialog %s: no control %d\n", d.name.c_str(), a.id);
     return;
@@ -133,11 +133,6 @@ void RunScripted(Dialog& d) {
 
 std::string Tag(const std::string& label, int id) { return label + "##" + std::to_string(id); }
 
-bool OnPage(const Dialog& d, const Control& c) {
-  if (c.page < 0 || !d.tab_control) return true;
-  const Control* t = FindControl(d, d.tab_control);
-  return !t || t->value == c.page;
-}
 
 void DrawList(Dialog& d, Control& c) {
   int cols = static_cast<int>(d.columns.size());
@@ -277,7 +272,7 @@ void DrawDialog(Dialog& d) {
   g_loop.client_y = origin.y;
   if (d.tab_control) DrawTabs(d);
   for (Control& c : d.controls) {
-    if (c.removed || c.hidden || c.kind == CtlKind::Button || !OnPage(d, c)) continue;
+    if (c.removed || c.hidden || c.kind == CtlKind::Button || !OnCurrentPage(d, c)) continue;
     DrawControl(d, c);
   }
   if (d.draw_extra) d.draw_extra(d);
@@ -350,6 +345,18 @@ Control* FindControl(Dialog& d, int id) {
 const Control* FindControl(const Dialog& d, int id) {
   for (const Control& c : d.controls)
     if (c.id == id) return &c;
+  return nullptr;
+}
+
+bool OnCurrentPage(const Dialog& d, const Control& c) {
+  if (c.page < 0 || !d.tab_control) return true;
+  const Control* t = FindControl(d, d.tab_control);
+  return !t || t->value == c.page;
+}
+
+Control* FindShownControl(Dialog& d, int id) {
+  for (Control& c : d.controls)
+    if (c.id == id && OnCurrentPage(d, c)) return &c;
   return nullptr;
 }
 

@@ -29,6 +29,7 @@
 #include "graphics/graphics.h"
 #include "graphics/present.h"
 #include "host/dialog.h"
+#include "host/dialog_config.h"
 #include "host/input.h"
 #include "host/main_window.h"
 #include "host/presentation.h"
@@ -287,6 +288,7 @@ bool StartupSteps(int* code) {
   txt::Init();
   snd::Init();
   snd::StartReportFromEnvironment();
+  StartUserSettings();
   plat::ShowMainWindow();
   SettleDisplaySettings();
   base::SetExitHook(FatalExitCleanup);

@@ -47,6 +47,12 @@ struct ImguiState {
   std::vector<uint8_t> frame;   // the last painted window, BGR
   int frame_w = 0, frame_h = 0;
   bool text_input = false;
+  // The sample face: its file, bytes, size, characters and the built font.
+  std::string sample_file;
+  std::string sample_data;
+  float sample_pixels = 24;
+  ImVector<ImWchar> sample_ranges;
+  ImFont* sample_font = nullptr;
 } g_ui;
 
 std::string FindGothicFace() {
@@ -97,6 +103,14 @@ void RebuildAtlas() {
                                    g_ui.ranges.Data);
   } else {
     io.Fonts->AddFontDefault();
+  }
+  g_ui.sample_font = nullptr;
+  if (!g_ui.sample_data.empty()) {
+    ImFontConfig cfg;
+    cfg.FontDataOwnedByAtlas = false;
+    cfg.OversampleH = 1;
+    g_ui.sample_font = io.Fonts->AddFontFromMemoryTTF(g_ui.sample_data.data(), static_cast<int>(g_ui.sample_data.size()),
+                                                      g_ui.sample_pixels, &cfg, g_ui.sample_ranges.Data);
   }
   io.Fonts->Build();
   ImGui_ImplSDLRenderer_DestroyFontsTexture();
@@ -297,6 +311,23 @@ bool ImguiReadFrame(std::vector<uint8_t>* bgr, int* width, int* height) {
   *height = g_ui.frame_h;
   return true;
 }
+
+void ImguiSetSampleFont(const std::string& file, float pixels, const char* utf8_text) {
+  if (!ImguiInit()) return;
+  if (file == g_ui.sample_file && pixels == g_ui.sample_pixels) return;
+  g_ui.sample_file = file;
+  g_ui.sample_pixels = pixels;
+  g_ui.sample_data.clear();
+  if (!file.empty() && !ReadWholeFile(file, &g_ui.sample_data)) g_ui.sample_data.clear();
+  ImFontGlyphRangesBuilder b;
+  b.AddRanges(ImGui::GetIO().Fonts->GetGlyphRangesDefault());
+  if (utf8_text) b.AddText(utf8_text);
+  g_ui.sample_ranges.clear();
+  b.BuildRanges(&g_ui.sample_ranges);
+  g_ui.atlas_dirty = true;
+}
+
+ImFont* ImguiSampleFont() { return g_ui.atlas_dirty ? nullptr : g_ui.sample_font; }
 
 int ImguiGlyphCount() {
   if (!g_ui.ready || ImGui::GetIO().Fonts->Fonts.empty()) return 0;
