@@ -6,10 +6,12 @@ namespace host {
 
 void RegisterTextEntryBuiltins();
 void RegisterSettingsDialogBuiltins();
+void RegisterLoadSaveBuiltins();
 
 void RegisterDialogBuiltins() {
   RegisterTextEntryBuiltins();
   RegisterSettingsDialogBuiltins();
+  RegisterLoadSaveBuiltins();
 }
 
 }  // namespace host

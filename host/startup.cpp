@@ -29,6 +29,7 @@
 #include "graphics/graphics.h"
 #include "graphics/present.h"
 #include "host/dialog.h"
+#include "host/dialog_about.h"
 #include "host/dialog_config.h"
 #include "host/input.h"
 #include "host/main_window.h"
@@ -265,7 +266,9 @@ bool StartupSteps(int* code) {
   if (!SingleInstance()) return false;
   vfs::SetDiscardCache(CheckAbnormalEnd());
   BorrowMovieExtensions();
+  ShowNameCacheNotice(true);
   vfs::RegisterContentFolders();
+  ShowNameCacheNotice(false);
   RegisterAllBuiltins();
   if (!plat::InitVideo(o.headless)) {
     *code = 255;

@@ -53,6 +53,7 @@ struct ImguiState {
   float sample_pixels = 24;
   ImVector<ImWchar> sample_ranges;
   ImFont* sample_font = nullptr;
+  SDL_Texture* picture = nullptr;
 } g_ui;
 
 std::string FindGothicFace() {
@@ -214,6 +215,7 @@ bool ImguiInit() {
 
 void ImguiShutdown() {
   if (!g_ui.ready) return;
+  if (g_ui.picture) SDL_DestroyTexture(g_ui.picture);
   if (g_ui.text_input) SDL_StopTextInput();
   ImGui_ImplSDLRenderer_Shutdown();
   ImGui::DestroyContext();
@@ -328,6 +330,16 @@ void ImguiSetSampleFont(const std::string& file, float pixels, const char* utf8_
 }
 
 ImFont* ImguiSampleFont() { return g_ui.atlas_dirty ? nullptr : g_ui.sample_font; }
+
+void* ImguiSetPicture(const uint8_t* bgr, int w, int h) {
+  if (g_ui.picture) SDL_DestroyTexture(g_ui.picture);
+  g_ui.picture = nullptr;
+  SDL_Renderer* r = MainSdlRenderer();
+  if (!bgr || w <= 0 || h <= 0 || !r) return nullptr;
+  g_ui.picture = SDL_CreateTexture(r, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (g_ui.picture) SDL_UpdateTexture(g_ui.picture, nullptr, bgr, w * 3);
+  return g_ui.picture;
+}
 
 int ImguiGlyphCount() {
   if (!g_ui.ready || ImGui::GetIO().Fonts->Fonts.empty()) return 0;

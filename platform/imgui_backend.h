@@ -52,6 +52,10 @@ int ImguiGlyphCount();
 // file removes it. The font is there from the next frame on (null before).
 void ImguiSetSampleFont(const std::string& file, float pixels, const char* utf8_text);
 ImFont* ImguiSampleFont();
+// One picture for the dialogs (the load/save preview): 24-bit rows, blue-
+// green-red, tightly packed. Returns the texture id ImGui::Image takes (null
+// when it cannot be made); null pixels drop it.
+void* ImguiSetPicture(const uint8_t* bgr, int w, int h);
 
 // Called by the window's paint, after the layers and before the frame is
 // shown: draws the kept overlay and, while it is shown, keeps a copy of the

@@ -36,15 +36,6 @@ const std::vector<Feature> kNotBuilt = {
       "mahjong_evaluate", "mahjong_exhaustive_draw", "mahjong_furiten", "mahjong_kan", "mahjong_new_wall",
       "mahjong_player_draw", "mahjong_pon", "mahjong_publish_result", "mahjong_return_tile",
       "mahjong_riichi_candidates", "mahjong_seat_winds", "mahjong_sort_hand", "mahjong_wait_count"}},
-    // The configuration dialogs, the user settings they edit, and the text-input dialog.
-    {"settings and dialogs",
-     {"config_dialog", "config_dialog_1", "config_dialog_2", "input_string", "font_always", "font_anti_get",
-      "font_bold_get", "font_dialog", "font_get", "font_outline_get", "font_set", "font_shadow_get",
-      "speed_auto_get", "speed_auto_set", "speed_effect_get", "speed_effect_set", "speed_text_get",
-      "speed_text_set", "volume_music_set", "volume_sound_set", "volume_voice_set", "talk_female_get",
-      "talk_male_get", "voice_continue_get", "voice_musicdown_get", "voice_musicdown_vol_get",
-      "voice_panning_get", "quickload_confirm_get", "quickload_confirm_set", "quicksave_confirm_get",
-      "quicksave_confirm_set", "fastmode_read_only_set"}},
     // The menus and system requests: system menu, choice navigation, key repeat, desktop services.
     {"menus and system requests",
      {"sysmenu_begin", "sysmenu_end", "nextsel_mark", "nextsel_take", "prevsel_mark", "prevsel_take",
@@ -55,8 +46,6 @@ const std::vector<Feature> kNotBuilt = {
       "fullscreen_width", "get_frontbuffer", "set_frontbuffer"}},
     // Movie playback.
     {"movies", {"movie_play", "movie_play_loop", "movie_play_range", "movie_stat", "movie_stop", "movie_vol", "movie_wait"}},
-    // The load/save dialog (saves, slots and thumbnails are built).
-    {"load/save dialog", {"loadsave_dialog"}},
 };
 
 // Runs a game whose entry ends the program, through the program's start-up
