@@ -68,6 +68,9 @@ struct Dialog {
   bool ok = false;
 };
 
+// A dialog with its template name, caption (UTF-8) and size in pixels.
+Dialog MakeDialog(const std::string& name, const std::string& caption, int width, int height);
+
 // Adds a control (on every page) and returns it for the fields beyond these.
 Control& AddControl(Dialog& d, CtlKind kind, int id, const std::string& label, int value = 0);
 Control& AddSlider(Dialog& d, int id, const std::string& label, int lo, int hi, int value);

@@ -35,11 +35,7 @@ void WriteText(const char* value, const std::string& cp932) {
 
 void AboutDialog(const char* stats_utf8) {
   bool debug = base::IsDevMode();
-  Dialog d;
-  d.name = debug ? "ABOUTDIALOG_DEBUG" : "ABOUTDIALOG";
-  d.caption = "バージョン情報";
-  d.width = 420;
-  d.height = debug ? 400 : 200;
+  Dialog d = MakeDialog(debug ? "ABOUTDIALOG_DEBUG" : "ABOUTDIALOG", "バージョン情報", 420, debug ? 400 : 200);
   std::string text;
   if (stats_utf8) {
     text = "\nＶＥＬＮＯＲ　スクリプトエンジン\nBuild Mon Jul 26 16:23:08 2010\n\n" + std::string(stats_utf8);

@@ -409,11 +409,7 @@ std::vector<ScreenChoice> BuildScreenChoices(bool for_page) {
 }
 
 void SpeedDialog() {
-  Dialog d;
-  d.name = "SPEEDCONFIG";
-  d.caption = "スピード設定";
-  d.width = 380;
-  d.height = 250;
+  Dialog d = MakeDialog("SPEEDCONFIG", "スピード設定", 380, 250);
   AddSpeedPage(d, kSingle, false);
   AddControl(d, CtlKind::Button, kReset, "初期化");
   AddOkCancel(d);
@@ -426,11 +422,7 @@ void SpeedDialog() {
 }
 
 void SoundDialog() {
-  Dialog d;
-  d.name = "VOLUMECONFIG";
-  d.caption = "サウンド設定";
-  d.width = 380;
-  d.height = 300;
+  Dialog d = MakeDialog("VOLUMECONFIG", "サウンド設定", 380, 300);
   AddSoundPage(d, kSingle, false);
   AddControl(d, CtlKind::Button, kReset, "初期化");
   AddOkCancel(d);
@@ -451,11 +443,7 @@ void VoiceDialog() {
                                                     1029, 1030, 1031, 1032, 1033, 1034, 1035, 1036, 1037, 1038};
   static const int kLabels[15] = {1049, 1050, 1057, 1063, 1064, 1065, 1066, 1067,
                                   1068, 1069, 1070, 1071, 1072, 1073, 1074};
-  Dialog d;
-  d.name = "VOICE_SETUP";
-  d.caption = "音声個別設定";
-  d.width = 420;
-  d.height = 470;
+  Dialog d = MakeDialog("VOICE_SETUP", "音声個別設定", 420, 470);
   const cfg::UserSettings& u = cfg::User();
   for (int i = 0; i < 15; ++i) {
     std::string label = plat::Utf8FromCp932(snd::VoiceSetupLabel(i));
@@ -477,18 +465,15 @@ void VoiceDialog() {
   cfg::UserSettings& w = cfg::User();
   w.talk_female = !ControlValue(d, 1039);
   cfg::SetSettingInt("IsTalkFemale", w.talk_female);
-  for (int i = 0; i < cfg::kVoiceCharacters; ++i) w.voice_level[i] = ControlValue(d, kBoxes[i]) ? 0 : 1000;
+  // A removed box reads as unchecked, as a missing control does.
+  for (int i = 0; i < cfg::kVoiceCharacters; ++i) w.voice_level[i] = Val(d, kBoxes[i], kSingle) ? 0 : 1000;
   cfg::WriteVoiceLevels();
   cfg::SetSettingInt("TalkFemale", w.talk_female);
   ApplyUserSettings();
 }
 
 void FontDialog() {
-  Dialog d;
-  d.name = "SELFONT";
-  d.caption = "フォント選択";
-  d.width = 420;
-  d.height = 220;
+  Dialog d = MakeDialog("SELFONT", "フォント選択", 420, 220);
   AddFontPage(d, kSingle, false);
   AddOkCancel(d);
   d.on_change = [](Dialog& dd, int id) {
@@ -499,11 +484,7 @@ void FontDialog() {
 }
 
 void ScreenDialog() {
-  Dialog d;
-  d.name = "SCREENOPTION";
-  d.caption = "スクリーン詳細設定";
-  d.width = 420;
-  d.height = 200;
+  Dialog d = MakeDialog("SCREENOPTION", "スクリーン詳細設定", 420, 200);
   AddScreenPage(d, kSingle, false);
   AddOkCancel(d);
   int topmost_before = Shell().topmost;
@@ -529,11 +510,7 @@ void ExtraDialog() {
       {"HSceneYuri", {{1086, "0"}, {1087, "1"}, {1088, "2"}}, true},
       {"SpkCont", {{1090, "音声を消去"}, {1091, "音声継続"}}, false},
   };
-  Dialog d;
-  d.name = "EXTRASETUP";
-  d.caption = "拡張設定";
-  d.width = 380;
-  d.height = 420;
+  Dialog d = MakeDialog("EXTRASETUP", "拡張設定", 380, 420);
   for (int g = 0; g < 5; ++g) {
     int stored = cfg::SettingInt(kGroups[g].value, 0);
     AddControl(d, CtlKind::Group, 0, "").hidden = kGroups[g].hidden;
@@ -552,11 +529,7 @@ void ExtraDialog() {
 }
 
 void ConfigAllDialog() {
-  Dialog d;
-  d.name = "CONFIG_ALL";
-  d.caption = "コンフィグレーション";
-  d.width = 460;
-  d.height = 420;
+  Dialog d = MakeDialog("CONFIG_ALL", "コンフィグレーション", 460, 420);
   d.tab_control = kTabs;
   Control& tabs = AddControl(d, CtlKind::Tab, kTabs, "", std::clamp(cfg::SettingInt("CONFIG_LASTPAGE", 0), 0, 3));
   tabs.items = {"システム", "サウンド", "スクリーン", "フォント"};

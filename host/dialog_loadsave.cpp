@@ -144,11 +144,7 @@ int RunLoadSave(bool load, int latest) {
   g_ls.latest = latest;
   g_ls.base = cfg::SettingInt("LOADSAVEDLG_NumBase", 101);
   if ((!load && g_ls.base > 1100) || g_ls.base < 101 || g_ls.base > 1101) g_ls.base = 101;
-  Dialog d;
-  d.name = "LOADSAVE";
-  d.caption = load ? "データのロード" : "データのセーブ";
-  d.width = 620;
-  d.height = 560;
+  Dialog d = MakeDialog("LOADSAVE", load ? "データのロード" : "データのセーブ", 630, 470);
   d.tab_control = kTabs;
   Control& tabs = AddControl(d, CtlKind::Tab, kTabs, "", (g_ls.base - 101) / 100);
   for (int i = 1; i <= 10; ++i) tabs.items.push_back("Page " + std::to_string(i));
@@ -239,11 +235,7 @@ struct FileRequest {
 
 // The chosen full OS path, or "" when nothing was chosen.
 std::string RunFileDialog(const FileRequest& r) {
-  Dialog d;
-  d.name = r.name;
-  d.caption = r.caption;
-  d.width = 480;
-  d.height = 340;
+  Dialog d = MakeDialog(r.name, r.caption, 480, 340);
   AddControl(d, CtlKind::Label, 0, plat::Utf8FromCp932(SJ("場所: ")) + r.folder);
   Control& list = AddControl(d, CtlKind::Combo, kFileList, "", -1);
   list.items = FilesIn(r.folder, r.ext);

@@ -124,6 +124,37 @@ TEST(SettingsBuiltins, FontNameIsEmptyUntilSetAndKeptToItsLimit) {
   EXPECT_EQ(lines[2], "259");
 }
 
+// A one-second mono 16-bit WAV of a square wave.
+std::string SquareWav() {
+  std::string data;
+  for (int i = 0; i < 44100; ++i) {
+    int16_t v = (i / 50) % 2 ? 8000 : -8000;
+    data += static_cast<char>(v & 0xFF);
+    data += static_cast<char>((v >> 8) & 0xFF);
+  }
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  return "RIFF" + u32(36 + static_cast<uint32_t>(data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) +
+         u32(88200) + u16(2) + u16(16) + "data" + u32(static_cast<uint32_t>(data.size())) + data;
+}
+
+TEST(SoundSettings, TheVolumeBuiltinAndTheSoundDialogChangeThePlayingMusic) {
+  vtest::Game g = Game("music_volume");
+  vtest::WriteFile(g, "pat.wav", SquareWav());
+  std::string play = "  push_s \"pat\"\n  bcall music 1\n  pop\n";
+  vtest::Assemble(g, "start", Program(play + CallWith("volume_music_set", 200) + "  push_i 300\n  bcall wait 1\n  pop\n"));
+  vtest::Launch l;
+  l.env = {"VELNOR_SOUND_STREAMS=1"};
+  vtest::Run r = vtest::Play(g, l);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(Has(r.err, "stream pat.wav loop= volume=200 ")) << r.err;
+  // "音楽をＯＦＦ" in the sound dialog silences it at once.
+  vtest::Assemble(g, "start", Program(play + "  bcallp config_dialog_2 0\n  push_i 300\n  bcall wait 1\n  pop\n"));
+  l.args = {"--dialogs=set:1006=1;press:1"};
+  vtest::Run off = vtest::Play(g, l);
+  EXPECT_TRUE(Has(off.err, "stream pat.wav loop= volume=0 ")) << off.err;
+}
+
 TEST(SpeedDialog, OkStoresTheSlidersAndTheNextRunReadsThem) {
   vtest::Game g = Game("speed_dialog", "CTRLKEYDEF 1\n");
   std::string body = "  bcallp config_dialog_1 0\n" + LogCall("speed_text_get") + LogCall("speed_effect_get");
