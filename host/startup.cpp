@@ -466,7 +466,8 @@ void RequestSystemEnd() {
   rt::g_vm.slice = rt::kSliceSwitch;
 }
 
-void EndProgramNow() {
+// The orderly end of every path that ends normally.
+void OrderlyEnd() {
   BeginEnding();
   ExecOut();
   rt::FreeAllObjects();
@@ -474,6 +475,10 @@ void EndProgramNow() {
   CleanUp();
   PostQuitMessage();
   FinalTeardown();
+}
+
+void EndProgramNow() {
+  OrderlyEnd();
   base::ExitProgram(0);
 }
 
@@ -505,13 +510,7 @@ int RunProgram(const Options& options) {
     return code;
   }
   if (RunInitialiser()) RunLoop();
-  BeginEnding();
-  ExecOut();
-  rt::FreeAllObjects();
-  SaveShellState();
-  CleanUp();
-  PostQuitMessage();
-  FinalTeardown();
+  OrderlyEnd();
   return 0;
 }
 

@@ -124,6 +124,14 @@ TEST(SettingsBuiltins, FontNameIsEmptyUntilSetAndKeptToItsLimit) {
   EXPECT_EQ(lines[2], "259");
 }
 
+// The end of a scene that saves: after a load it logs "resumed".
+const char kResumed[] = R"(resumed:
+  push_s "resumed"
+  bcallp debugout 1
+  push_i 0
+  ret
+)";
+
 // A one-second mono 16-bit WAV of a square wave.
 std::string SquareWav() {
   std::string data;
@@ -272,12 +280,7 @@ TEST(LoadSaveDialog, ChoosesASlotOnAPageAndLoadsIt) {
   bcallp debugout 1
   push_i 0
   ret
-resumed:
-  push_s "resumed"
-  bcallp debugout 1
-  push_i 0
-  ret
-)";
+)" + std::string(kResumed);
   // One program for both runs: the first saves slot 203, the second
   // chooses it in the dialog and loads it.
   std::string body =
@@ -322,12 +325,7 @@ TEST(FileDialogs, SaveAsWritesALoadableFileAndLoadByNameLoadsIt) {
   bcallp debugout 2
   push_i 0
   ret
-resumed:
-  push_s "resumed"
-  bcallp debugout 1
-  push_i 0
-  ret
-)";
+)" + std::string(kResumed);
   std::string save = "  bcallp save_enable 0\n  bcallp snapshot_arm 0\n  call \"$scene@GLOBAL\" 0\n  pop\n";
   vtest::Run r = Play(g, ".function \"$scene@GLOBAL\" scene\n" + Program(save, scene),
                      {"--dialogs=text:1152=mine;press:1,text:1152=mine.sav;press:1"});
