@@ -288,8 +288,6 @@ std::string ProposedName(const char* comment) {
   time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  char date[64];
-  std::snprintf(date, sizeof date, "%02d", tm.tm_year % 100);
   std::string f = SJ("%s（%s年%s月%s日 %s時%s分）.sav");
   char part[5][8];
   int v[5] = {tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min};
