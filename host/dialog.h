@@ -68,6 +68,9 @@ struct Dialog {
   bool ok = false;
 };
 
+// A dialog with its template name, caption (UTF-8) and size in pixels.
+Dialog MakeDialog(const std::string& name, const std::string& caption, int width, int height);
+
 // Adds a control (on every page) and returns it for the fields beyond these.
 Control& AddControl(Dialog& d, CtlKind kind, int id, const std::string& label, int value = 0);
 Control& AddSlider(Dialog& d, int id, const std::string& label, int lo, int hi, int value);
@@ -76,6 +79,11 @@ void AddOkCancel(Dialog& d, const char* ok = "OK", const char* cancel = "キャ�
 
 Control* FindControl(Dialog& d, int id);
 const Control* FindControl(const Dialog& d, int id);
+// Whether the control is on the page the tab control shows (always true for
+// controls outside pages). Scripted actions and the stderr lines see only these.
+bool OnCurrentPage(const Dialog& d, const Control& c);
+// The control with the id on the current page.
+Control* FindShownControl(Dialog& d, int id);
 int ControlValue(const Dialog& d, int id);  // 0 when absent
 void SetControlValue(Dialog& d, int id, int value);
 // Ends the dialog as OK or Cancel would (for callbacks).

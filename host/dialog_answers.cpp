@@ -114,7 +114,7 @@ std::string ControlValues(const Dialog& d) {
   std::string out;
   char buf[32];
   for (const Control& c : d.controls) {
-    if (c.removed || c.id <= 0) continue;
+    if (c.removed || c.id <= 0 || !OnCurrentPage(d, c)) continue;
     switch (c.kind) {
       case CtlKind::Label: case CtlKind::Button: case CtlKind::Group: continue;
       case CtlKind::Edit: out += " " + std::to_string(c.id) + "=" + Escape(c.text); continue;

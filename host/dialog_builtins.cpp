@@ -5,7 +5,13 @@
 namespace host {
 
 void RegisterTextEntryBuiltins();
+void RegisterSettingsDialogBuiltins();
+void RegisterLoadSaveBuiltins();
 
-void RegisterDialogBuiltins() { RegisterTextEntryBuiltins(); }
+void RegisterDialogBuiltins() {
+  RegisterTextEntryBuiltins();
+  RegisterSettingsDialogBuiltins();
+  RegisterLoadSaveBuiltins();
+}
 
 }  // namespace host

@@ -89,7 +89,7 @@ void ApplyAction(Dialog& d, const DialogAction& a) {
     Changed(d, t->id);
     return;
   }
-  Control* c = FindControl(d, a.id);
+  Control* c = FindShownControl(d, a.id);
   if (!c || c->removed) {
     std::fprintf(stderr, "dialog %s: no control %d\n", d.name.c_str(), a.id);
     return;
@@ -119,7 +119,13 @@ void ApplyAction(Dialog& d, const DialogAction& a) {
   Changed(d, c->id);
 }
 
+void DrawFrame(Dialog& d);
+
+// The answered dialog is drawn as it opens, as a player would see it (two
+// frames: a tab bar lays its tabs out in the first).
 void RunScripted(Dialog& d) {
+  DrawFrame(d);
+  DrawFrame(d);
   for (const DialogAction& a : NextDialogAnswer(d.name)) {
     if (d.ended) break;
     ApplyAction(d, a);
@@ -133,11 +139,6 @@ void RunScripted(Dialog& d) {
 
 std::string Tag(const std::string& label, int id) { return label + "##" + std::to_string(id); }
 
-bool OnPage(const Dialog& d, const Control& c) {
-  if (c.page < 0 || !d.tab_control) return true;
-  const Control* t = FindControl(d, d.tab_control);
-  return !t || t->value == c.page;
-}
 
 void DrawList(Dialog& d, Control& c) {
   int cols = static_cast<int>(d.columns.size());
@@ -263,8 +264,10 @@ void DrawButtons(Dialog& d) {
 void DrawDialog(Dialog& d) {
   float left = static_cast<float>(ImageToWindowX(0)), top = static_cast<float>(ImageToWindowY(0));
   float iw = static_cast<float>(PresentedWidth()), ih = static_cast<float>(PresentedHeight());
-  g_loop.w = static_cast<float>(d.width);
-  g_loop.h = static_cast<float>(d.height);
+  // Inside the game image (the window may be smaller than the template):
+  // what does not fit scrolls.
+  g_loop.w = std::min(static_cast<float>(d.width), std::max(iw, 100.0f));
+  g_loop.h = std::min(static_cast<float>(d.height), std::max(ih, 60.0f));
   g_loop.x = std::max(0.0f, left + (iw - g_loop.w) / 2);
   g_loop.y = std::max(0.0f, top + (ih - g_loop.h) / 2);
   ImGui::SetNextWindowPos(ImVec2(g_loop.x, g_loop.y));
@@ -277,7 +280,7 @@ void DrawDialog(Dialog& d) {
   g_loop.client_y = origin.y;
   if (d.tab_control) DrawTabs(d);
   for (Control& c : d.controls) {
-    if (c.removed || c.hidden || c.kind == CtlKind::Button || !OnPage(d, c)) continue;
+    if (c.removed || c.hidden || c.kind == CtlKind::Button || !OnCurrentPage(d, c)) continue;
     DrawControl(d, c);
   }
   if (d.draw_extra) d.draw_extra(d);
@@ -286,9 +289,20 @@ void DrawDialog(Dialog& d) {
   ImGui::End();
 }
 
+// One frame of the dialog, drawn over the image and presented.
+void DrawFrame(Dialog& d) {
+  if (!plat::ImguiInit()) return;  // no window to draw in
+  RegisterTexts(d);
+  plat::ImguiBeginFrame();
+  DrawDialog(d);
+  plat::ImguiEndFrame();
+  PresentNow();
+}
+
 void RunInteractive(Dialog& d) {
   SetModalFilter(ModalFilter);
   g_loop.right_click = false;
+  DrawFrame(d);  // placed on the screen before the first message reaches it
   while (!d.ended) {
     if (!PumpMessages()) {
       SetModalFilter(nullptr);
@@ -301,17 +315,22 @@ void RunInteractive(Dialog& d) {
       break;
     }
     if (d.on_tick) d.on_tick(d);
-    RegisterTexts(d);
-    plat::ImguiBeginFrame();
-    DrawDialog(d);
-    plat::ImguiEndFrame();
-    PresentNow();
+    DrawFrame(d);
     plat::WaitForEvent(15);
   }
   SetModalFilter(nullptr);
 }
 
 }  // namespace
+
+Dialog MakeDialog(const std::string& name, const std::string& caption, int width, int height) {
+  Dialog d;
+  d.name = name;
+  d.caption = caption;
+  d.width = width;
+  d.height = height;
+  return d;
+}
 
 Control& AddControl(Dialog& d, CtlKind kind, int id, const std::string& label, int value) {
   Control c;
@@ -353,6 +372,18 @@ const Control* FindControl(const Dialog& d, int id) {
   return nullptr;
 }
 
+bool OnCurrentPage(const Dialog& d, const Control& c) {
+  if (c.page < 0 || !d.tab_control) return true;
+  const Control* t = FindControl(d, d.tab_control);
+  return !t || t->value == c.page;
+}
+
+Control* FindShownControl(Dialog& d, int id) {
+  for (Control& c : d.controls)
+    if (c.id == id && OnCurrentPage(d, c)) return &c;
+  return nullptr;
+}
+
 int ControlValue(const Dialog& d, int id) {
   const Control* c = FindControl(d, id);
   return c ? c->value : 0;
@@ -377,7 +408,7 @@ bool RunDialog(Dialog& d) {
   ReportDialogOpen(d);
   if (d.on_tick) d.on_tick(d);
   if (DialogAnswersGiven()) RunScripted(d);
-  else if (plat::IsHeadless() && !g_loop.interactive_headless) EndDialog(d, false);
+  else if ((plat::IsHeadless() && !g_loop.interactive_headless) || !plat::ImguiInit()) EndDialog(d, false);
   else RunInteractive(d);
   ReportDialogClose(d);
   plat::ImguiClearOverlay();

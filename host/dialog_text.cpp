@@ -27,11 +27,7 @@ std::string CutCp932(const std::string& s, size_t max) {
 
 rt::BuiltinStatus input_string(rt::Args& a) {
   std::string initial = a.has(2) ? a.Text(2) : "";
-  Dialog d;
-  d.name = "ENTER_STRING";
-  d.caption = "文字列の入力";
-  d.width = 400;
-  d.height = 130;
+  Dialog d = MakeDialog("ENTER_STRING", "文字列の入力", 400, 130);
   AddControl(d, CtlKind::Label, 0, plat::Utf8FromCp932(a.Text(1)));
   Control& edit = AddControl(d, CtlKind::Edit, kEditId, "");
   edit.text = plat::Utf8FromCp932(initial);

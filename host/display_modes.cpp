@@ -22,6 +22,7 @@
 #include "host/shell_state.h"
 #include "host/shell_window.h"
 #include "host/system_requests.h"
+#include "movie/movie.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
 #include "platform/window.h"
@@ -42,7 +43,6 @@ struct DisplayState {
   bool toggled_once = false;  // the last-toggle time starts as "never"
   uint32_t last_toggle = 0;
   int toggle_vk = VK_F1 + 3;
-  bool keep = false;
   int fit_x = 0, fit_y = 0;      // centring the fit added to the scroll offset
   int shift_x = 0, shift_y = 0;  // screen_shift
   int area_w = 0, area_h = 0;    // screen_area (0: the client size)
@@ -324,7 +324,6 @@ void SwitchToWindowMode() {
   else LeaveFullScreen();
 }
 
-void SetKeepFullScreen(bool keep) { g_disp.keep = keep; }
 void SetFullScreenKey(int vk) { g_disp.toggle_vk = vk; }
 void SetDisplayClock(uint32_t (*now_ms)()) { g_disp.now = now_ms ? now_ms : Millis; }
 
@@ -341,7 +340,7 @@ int DisplayWindowHandler(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
       }
       return 0;
     case WM_KILLFOCUS:
-      if (g_disp.full && !g_disp.keep) ScreenModeRequest(false);
+      if (g_disp.full && !movie::MoviePlaying()) ScreenModeRequest(false);  // a playing movie keeps full screen
       return 0;
     case WM_SIZE:
       if (wparam == SIZE_MINIMIZED && g_disp.full) ToggleFullScreen(false);

@@ -40,8 +40,6 @@ void ScreenModeRequest(bool full_screen);
 // Before a message box or an outside program: back to a window (posted to
 // the scripts when IGNORESCREENMODE is set).
 void SwitchToWindowMode();
-// While set, losing the focus does not leave full screen (a movie plays).
-void SetKeepFullScreen(bool keep);
 // The full-screen key (F4; F2 in the BRI menu variant).
 void SetFullScreenKey(int vk);
 

@@ -39,7 +39,7 @@ bool ParseInt(const std::string& s, int* out) {
 int ButtonIndex(const std::string& s) { return s == "left" ? 0 : s == "right" ? 1 : s == "middle" ? 2 : -1; }
 
 // Named in the message for an unknown event: an author guessing names gets the list at once.
-const char kEventNames[] = "key_down, key_up, mouse_move, button_down, button_up, double_click, wheel";
+const char kEventNames[] = "key_down, key_up, mouse_move, button_down, button_up, double_click, wheel, menu, close";
 
 bool ParseLine(const std::string& line, InputEvent* e, std::string* why) {
   std::istringstream in(line);

@@ -14,6 +14,7 @@
 #include "config/config.h"
 #include "fs/fs.h"
 #include "graphics/present.h"
+#include "host/dev_commands.h"
 #include "host/display_modes.h"
 #include "host/input.h"
 #include "host/main_window.h"
@@ -23,6 +24,7 @@
 #include "host/startup.h"
 #include "host/system_requests.h"
 #include "host/window_chain.h"
+#include "movie/movie.h"
 #include "persist/persist.h"
 #include "platform/box.h"
 #include "platform/cp932.h"
@@ -203,9 +205,10 @@ void RunMenuCommand(int id) {
       if (Env("NOCONFIG")) PostSystemRequest(kRequestConfig);
       break;
     case 40039: SetJoystickUse(JoystickUse() != 0 ? 0 : cfg::EnvInt("JOYUSE", 0)); break;
-    case 40040: cfg::SetSettingInt("MoviePlayMethod", 0); break;
-    case 40052: cfg::SetSettingInt("MoviePlayMethod", 1); break;
-    case 40053: cfg::SetSettingInt("MoviePlayMethod", 2); break;
+    case 40040: movie::StoreMovieMethod(0); break;
+    case 40052: movie::StoreMovieMethod(1); break;
+    case 40053: movie::StoreMovieMethod(2); break;
+    case 40037: OpenLogFile(); break;
     case 40042: PostSystemRequest(kRequestHelp); break;
     case 40045: PostSystemRequest(kRequestQuickSave); break;
     case 40046: PostSystemRequest(kRequestQuickLoad); break;

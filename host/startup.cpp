@@ -33,6 +33,8 @@
 #include "host/desktop.h"
 #include "host/display_modes.h"
 #include "host/dialog.h"
+#include "host/dialog_about.h"
+#include "host/dialog_config.h"
 #include "host/input.h"
 #include "host/main_window.h"
 #include "host/presentation.h"
@@ -258,7 +260,9 @@ bool StartupSteps(int* code) {
   if (!SingleInstance()) return false;
   vfs::SetDiscardCache(CheckAbnormalEnd());
   BorrowMovieExtensions();
+  ShowNameCacheNotice(true);
   vfs::RegisterContentFolders();
+  ShowNameCacheNotice(false);
   RegisterAllBuiltins();
   if (!plat::InitVideo(o.headless)) {
     *code = 255;
@@ -285,6 +289,7 @@ bool StartupSteps(int* code) {
   txt::Init();
   snd::Init();
   snd::StartReportFromEnvironment();
+  StartUserSettings();
   ConnectDebugger(o.debugger);
   plat::ShowMainWindow();
   SettleDisplaySettings();
@@ -458,7 +463,8 @@ void RequestSystemEnd() {
   rt::g_vm.slice = rt::kSliceSwitch;
 }
 
-void EndProgramNow() {
+// The orderly end of every path that ends normally.
+void OrderlyEnd() {
   BeginEnding();
   ExecOut();
   rt::FreeAllObjects();
@@ -466,6 +472,10 @@ void EndProgramNow() {
   CleanUp();
   PostQuitMessage();
   FinalTeardown();
+}
+
+void EndProgramNow() {
+  OrderlyEnd();
   base::ExitProgram(0);
 }
 
@@ -497,13 +507,7 @@ int RunProgram(const Options& options) {
     return code;
   }
   if (RunInitialiser()) RunLoop();
-  BeginEnding();
-  ExecOut();
-  rt::FreeAllObjects();
-  SaveShellState();
-  CleanUp();
-  PostQuitMessage();
-  FinalTeardown();
+  OrderlyEnd();
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "host/hot_areas.h"
 #include "host/input.h"
 #include "host/menu.h"
+#include "movie/movie.h"
 #include "persist/persist.h"
 #include "runtime/builtin.h"
 #include "runtime/vm.h"
@@ -82,6 +83,7 @@ BuiltinStatus sysmenu_begin(Args&) {
   g_req.busy = g_req.last != 0 ? g_req.last : 9999;
   g_req.last = 0;
   SetAsideHotAreas(rt::CurThread());
+  movie::HideMovie();
   return Done(0);
 }
 
@@ -89,6 +91,7 @@ BuiltinStatus sysmenu_end(Args&) {
   g_req.busy = 0;
   g_req.last = 0;
   RestoreHotAreas(rt::CurThread());
+  movie::ShowMovie();
   return Done(0);
 }
 

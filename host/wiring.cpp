@@ -4,9 +4,13 @@
 // console setting the title and playing voices; audio executing a control
 // code through the console. Every table has do-nothing defaults, so what is
 // not connected here simply does not happen.
+#include <cstdio>
+#include <string>
+
 #include "audio/sound.h"
 #include "fs/fs.h"
 #include "graphics/compose.h"
+#include "host/dialog_loadsave.h"
 #include "host/input.h"
 #include "host/main_window.h"
 #include "host/presentation.h"
@@ -53,6 +57,14 @@ void WireSubsystems() {
   s.refresh_watch_list = rt::RefreshWatchList;
   // Sound kept across a restart.
   s.keep_sound_playing = snd::KeepSoundPlaying;
+  // The runtime's file dialogs.
+  s.choose_text_file = [](const char* folder, const char* name, char* out, int size) {
+    std::string path;
+    if (ChooseTextFile(folder, name, &path) != 0 || path.size() >= static_cast<size_t>(size)) return 1;
+    std::snprintf(out, static_cast<size_t>(size), "%s", path.c_str());
+    return 0;
+  };
+  persist::g_persist_seams.choose_save_file = ChooseSaveFile;
 
   vfs::g_fs_seams.pump = [] { PumpMessages(); };
 

@@ -13,6 +13,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace persist {
 
@@ -59,10 +60,33 @@ bool IsLoadableSave(const std::string& os_path);
 // --- the shell's commands ---
 void QuickSave();  // system request 6
 void QuickLoad();  // system request 5
-// Save-as and load-by-name need the file dialog, which is not there yet:
-// both answer -1 (cancelled).
+// Save-as and load-by-name ask for a file with the file dialog the host
+// installs (g_persist_seams); without it both answer -1 (cancelled).
 int SaveAs();      // system request 4 and save_as: 0 written, -1 cancelled or failed
 int LoadByName();  // system request 2 and load_by_name: 0 scheduled, -1 otherwise
+
+struct PersistSeams {
+  // The file dialog: mode 1 save, 0 load; comment is the snapshot's (CP932).
+  // 0 with the chosen OS path, 1 when nothing was chosen.
+  int (*choose_save_file)(std::string* os_path, int mode, const char* comment) = [](std::string*, int, const char*) {
+    return 1;
+  };
+};
+extern PersistSeams g_persist_seams;
+// The comment of the current save snapshot (CP932).
+const char* SnapshotComment();
+
+// What the load/save dialog lists for a slot: the comment, the time as
+// slot_time gives it (empty for a missing or foreign file) and, when asked
+// for, the thumbnail (24-bit rows, blue-green-red).
+struct SlotInfo {
+  bool present = false;
+  std::string comment;
+  std::string time;
+  int32_t thumb_w = 0, thumb_h = 0;
+  std::vector<uint8_t> thumb;
+};
+SlotInfo ReadSlotInfo(int32_t slot, bool want_thumb);
 
 // --- slots ---
 // The file of a slot under the save folder, as the system names it

@@ -133,20 +133,22 @@ BuiltinStatus slot_comment(Args& a) {
   return DoneText(s.comment);
 }
 
-BuiltinStatus slot_time(Args& a) {
-  std::string path = SlotOsPath(a.Int(1));
+// The file's time as the slot list shows it; empty for a missing or foreign file.
+std::string SlotTimeText(const std::string& path) {
   std::string bytes;
   struct stat st;
   if (!ReadPrefix(path, 16, &bytes) || !HasSaveMagic(Bytes(bytes), bytes.size()) || ::stat(path.c_str(), &st) != 0)
-    return DoneText("");
+    return "";
   std::tm tm{};
   time_t t = st.st_mtime;
   localtime_r(&t, &tm);
   char text[64];
   std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday,
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return DoneText(text);
+  return text;
 }
+
+BuiltinStatus slot_time(Args& a) { return DoneText(SlotTimeText(SlotOsPath(a.Int(1))).c_str()); }
 
 BuiltinStatus save_as(Args&) { return Done(SaveAs()); }
 
@@ -220,6 +222,22 @@ BuiltinStatus seen_mark(Args& a) { return Done(SeenMark(g_persist.seen, SeenKey(
 BuiltinStatus seen_check(Args& a) { return Done(SeenCheck(g_persist.seen, SeenKey(a.Text(1))) ? 1 : 0); }
 
 }  // namespace
+
+SlotInfo ReadSlotInfo(int32_t slot, bool want_thumb) {
+  SlotInfo info;
+  std::string path = SlotOsPath(slot);
+  std::string bytes;
+  SaveSummary s;
+  bool read = want_thumb ? plat::ReadWholeFile(path, &bytes) : ReadPrefix(path, kSaveHeaderSize, &bytes);
+  if (!read || !ParseSaveSummary(Bytes(bytes), bytes.size(), want_thumb, &s)) return info;
+  info.present = true;
+  info.comment = s.comment;
+  info.time = SlotTimeText(path);
+  info.thumb_w = s.thumb_w;
+  info.thumb_h = s.thumb_h;
+  info.thumb = std::move(s.thumb);
+  return info;
+}
 
 void RegisterBuiltins() {
   rt::RegisterBuiltin("save_point", save_point);

@@ -270,9 +270,22 @@ void QuickLoad() {
   }
 }
 
-int SaveAs() { return -1; }
+PersistSeams g_persist_seams;
 
-int LoadByName() { return -1; }
+const char* SnapshotComment() { return g_persist.snapshot.comment; }
+
+int SaveAs() {
+  std::string path;
+  if (g_persist_seams.choose_save_file(&path, 1, g_persist.snapshot.comment) != 0) return -1;
+  return WriteSave(path) == WriteResult::kWritten ? 0 : -1;
+}
+
+int LoadByName() {
+  std::string path;
+  if (g_persist_seams.choose_save_file(&path, 0, "") != 0) return -1;
+  ScheduleLoad(path);
+  return 0;
+}
 
 // --- life cycle ---
 

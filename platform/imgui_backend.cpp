@@ -48,6 +48,13 @@ struct ImguiState {
   std::vector<uint8_t> frame;   // the last painted window, BGR
   int frame_w = 0, frame_h = 0;
   bool text_input = false;
+  // The sample face: its file, bytes, size, characters and the built font.
+  std::string sample_file;
+  std::string sample_data;
+  float sample_pixels = 24;
+  ImVector<ImWchar> sample_ranges;
+  ImFont* sample_font = nullptr;
+  SDL_Texture* picture = nullptr;
 } g_ui;
 
 std::string FindGothicFace() {
@@ -98,6 +105,14 @@ void RebuildAtlas() {
                                    g_ui.ranges.Data);
   } else {
     io.Fonts->AddFontDefault();
+  }
+  g_ui.sample_font = nullptr;
+  if (!g_ui.sample_data.empty()) {
+    ImFontConfig cfg;
+    cfg.FontDataOwnedByAtlas = false;
+    cfg.OversampleH = 1;
+    g_ui.sample_font = io.Fonts->AddFontFromMemoryTTF(g_ui.sample_data.data(), static_cast<int>(g_ui.sample_data.size()),
+                                                      g_ui.sample_pixels, &cfg, g_ui.sample_ranges.Data);
   }
   io.Fonts->Build();
   ImGui_ImplSDLRenderer_DestroyFontsTexture();
@@ -201,6 +216,7 @@ bool ImguiInit() {
 
 void ImguiShutdown() {
   if (!g_ui.ready) return;
+  if (g_ui.picture) SDL_DestroyTexture(g_ui.picture);
   if (g_ui.text_input) SDL_StopTextInput();
   ImGui_ImplSDLRenderer_Shutdown();
   ImGui::DestroyContext();
@@ -299,6 +315,33 @@ bool ImguiReadFrame(std::vector<uint8_t>* bgr, int* width, int* height) {
   *width = g_ui.frame_w;
   *height = g_ui.frame_h;
   return true;
+}
+
+void ImguiSetSampleFont(const std::string& file, float pixels, const char* utf8_text) {
+  if (!ImguiInit()) return;
+  if (file == g_ui.sample_file && pixels == g_ui.sample_pixels) return;
+  g_ui.sample_file = file;
+  g_ui.sample_pixels = pixels;
+  g_ui.sample_data.clear();
+  if (!file.empty() && !ReadWholeFile(file, &g_ui.sample_data)) g_ui.sample_data.clear();
+  ImFontGlyphRangesBuilder b;
+  b.AddRanges(ImGui::GetIO().Fonts->GetGlyphRangesDefault());
+  if (utf8_text) b.AddText(utf8_text);
+  g_ui.sample_ranges.clear();
+  b.BuildRanges(&g_ui.sample_ranges);
+  g_ui.atlas_dirty = true;
+}
+
+ImFont* ImguiSampleFont() { return g_ui.atlas_dirty ? nullptr : g_ui.sample_font; }
+
+void* ImguiSetPicture(const uint8_t* bgr, int w, int h) {
+  if (g_ui.picture) SDL_DestroyTexture(g_ui.picture);
+  g_ui.picture = nullptr;
+  SDL_Renderer* r = MainSdlRenderer();
+  if (!bgr || w <= 0 || h <= 0 || !r) return nullptr;
+  g_ui.picture = SDL_CreateTexture(r, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (g_ui.picture) SDL_UpdateTexture(g_ui.picture, nullptr, bgr, w * 3);
+  return g_ui.picture;
 }
 
 int ImguiGlyphCount() {

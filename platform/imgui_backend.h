@@ -26,9 +26,12 @@
 //   ImguiGlyphCount()      glyphs in the atlas now (tests, benchmark).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/winmsg.h"
+
+struct ImFont;
 
 namespace plat {
 
@@ -44,6 +47,15 @@ void ImguiClearOverlay();
 bool ImguiOverlayShown();
 bool ImguiReadFrame(std::vector<uint8_t>* bgr, int* width, int* height);
 int ImguiGlyphCount();
+// A second face in the atlas for painting a font sample: the file, its pixel
+// height and the text it will paint (only those glyphs are built). An empty
+// file removes it. The font is there from the next frame on (null before).
+void ImguiSetSampleFont(const std::string& file, float pixels, const char* utf8_text);
+ImFont* ImguiSampleFont();
+// One picture for the dialogs (the load/save preview): 24-bit rows, blue-
+// green-red, tightly packed. Returns the texture id ImGui::Image takes (null
+// when it cannot be made); null pixels drop it.
+void* ImguiSetPicture(const uint8_t* bgr, int w, int h);
 
 // Called by the window's paint, after the layers and before the frame is
 // shown: draws the kept overlay and, while it is shown, keeps a copy of the

@@ -43,6 +43,10 @@ struct Seams {
   void (*present_now)() = [] {};
   // Sound: keep playing across the coming restart (end_all_threads k > 0).
   void (*keep_sound_playing)() = [] {};
+  // The text-file dialog of text_create: folder and suggested name (UTF-8);
+  // 0 with the chosen path (up to size bytes), 1 when cancelled.
+  int (*choose_text_file)(const char* folder, const char* name, char* out, int size) =
+      [](const char*, const char*, char*, int) { return 1; };
   // The start object of the next restart (program_restart).
   void (*set_next_script)(const char* name) = [](const char*) {};
 };

@@ -10,6 +10,7 @@
 #include "fs/fs.h"
 #include "platform/cp932.h"
 #include "runtime/builtin.h"
+#include "runtime/seams.h"
 
 namespace rt {
 namespace {
@@ -60,9 +61,14 @@ std::string SafeFileName(const char* suggested) {
   return utf8;
 }
 
+// The player chooses the file in the dialog "テキストの保存"; cancelled, the
+// suggested name on the desktop is used.
 BuiltinStatus text_create(Args& a) {
   TextFile f;
-  std::string path = DesktopFolder() + "/" + SafeFileName(a.Text(1));
+  std::string folder = DesktopFolder(), name = SafeFileName(a.Text(1));
+  std::string path = folder + "/" + name;
+  char chosen[1024];
+  if (g_seams.choose_text_file(folder.c_str(), name.c_str(), chosen, sizeof chosen) == 0) path = chosen;
   f.out = std::fopen(path.c_str(), "w");  // a handle without a stream when this fails
   return Done(Add(f));
 }

@@ -29,7 +29,14 @@
 namespace txt {
 namespace {
 
-Console g_console;
+// No speed override at start: the user's text speed is in force.
+Console FreshConsole() {
+  Console c;
+  c.style.speed = -1;
+  return c;
+}
+
+Console g_console = FreshConsole();
 
 // --- text helpers (character-wise, so trail bytes are never matched) ---
 
@@ -466,7 +473,7 @@ void ExecuteControl(const char* code, int live) {
   }
 }
 
-void ResetConsole() { g_console = Console{}; }
+void ResetConsole() { g_console = FreshConsole(); }
 
 const char* TextLog() { return g_console.text_log.c_str(); }
 

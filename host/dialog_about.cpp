@@ -1,0 +1,89 @@
+// The About dialog ("ABOUTDIALOG", or "ABOUTDIALOG_DEBUG" with the developer
+// options in development mode) and the start-up notice "NAMECACHE" shown in
+// development mode while the search folders are read.
+#include "host/dialog_about.h"
+
+#include <cstdio>
+
+#include "base/run_mode.h"
+#include "config/config.h"
+#include "host/dialog.h"
+#include "host/shell_state.h"
+#include "platform/cp932.h"
+#include "platform/window.h"
+#include "runtime/devsupport.h"
+
+namespace host {
+namespace {
+
+std::string Env(const char* key, const char* def_utf8) {
+  char buf[512];
+  std::string def = SJ(def_utf8);
+  return plat::Utf8FromCp932(cfg::EnvString(key, buf, sizeof buf, def.c_str()));
+}
+
+std::string Cp932(const std::string& utf8) {
+  std::string out;
+  return plat::Cp932FromUtf8(utf8, &out) ? out : std::string();
+}
+
+void WriteText(const char* value, const std::string& cp932) {
+  cfg::RegWriteString(cfg::RegGlobalName(), cfg::RegLocalName(), value, cp932.c_str());
+}
+
+}  // namespace
+
+void AboutDialog(const char* stats_utf8) {
+  bool debug = base::IsDevMode();
+  Dialog d = MakeDialog(debug ? "ABOUTDIALOG_DEBUG" : "ABOUTDIALOG", "バージョン情報", 420, debug ? 400 : 200);
+  std::string text;
+  if (stats_utf8) {
+    text = "\nＶＥＬＮＯＲ　スクリプトエンジン\nBuild Mon Jul 26 16:23:08 2010\n\n" + std::string(stats_utf8);
+  } else {
+    text = "\n" + Env("APPNAME", "ＶＥＬＮＯＲ　スクリプトエンジン") + "\n" + Env("VERSION", "Build Mon Jul 26 16:23:08 2010") +
+           "\n\n" + Env("COPYRIGHT", "Velnor runtime");
+  }
+  AddControl(d, CtlKind::Label, 1007, text);
+  std::string url = Env("URL", "");
+  AddControl(d, CtlKind::Label, 1012, url).hidden = url.empty();
+  if (debug) {
+    ShellSettings& s = Shell();
+    AddControl(d, CtlKind::Check, 1004, "音声ファイルが無い時に報告する", s.report_no_voice);
+    AddControl(d, CtlKind::Check, 1005, "画像ファイルが無い時に報告する", s.report_no_pic);
+    AddControl(d, CtlKind::Check, 1006, "エラー行をエディタで開く", s.auto_open_error_line);
+    AddControl(d, CtlKind::Check, 1008, "音声を倍速で再生する", s.fast_voice_play);
+    AddControl(d, CtlKind::Check, 1013, "音声ファイルが無い時にログに残す", s.log_no_voice);
+    AddControl(d, CtlKind::Check, 1014, "画像ファイルが無い時にログに残す", s.log_no_pic);
+    AddControl(d, CtlKind::Edit, 1011, "ウォッチリスト").text = plat::Utf8FromCp932(s.watch_list);
+    AddControl(d, CtlKind::Edit, 1010, "エディタ").text = plat::Utf8FromCp932(s.editor);
+  }
+  AddOkCancel(d);
+  if (!RunDialog(d) || !debug) return;
+  ShellSettings& s = Shell();
+  s.report_no_voice = ControlValue(d, 1004);
+  s.report_no_pic = ControlValue(d, 1005);
+  s.auto_open_error_line = ControlValue(d, 1006);
+  s.fast_voice_play = ControlValue(d, 1008);
+  s.log_no_voice = ControlValue(d, 1013);
+  s.log_no_pic = ControlValue(d, 1014);
+  s.watch_list = Cp932(FindControl(d, 1011)->text);
+  s.editor = Cp932(FindControl(d, 1010)->text);
+  cfg::SetSettingInt("ReprotNoVoice", s.report_no_voice);
+  cfg::SetSettingInt("ReprotNoPic", s.report_no_pic);
+  cfg::SetSettingInt("AutoOpenErrorLine", s.auto_open_error_line);
+  cfg::SetSettingInt("FastVoicePlay", s.fast_voice_play);
+  cfg::SetSettingInt("LogNoVoice", s.log_no_voice);
+  cfg::SetSettingInt("LogNoPic", s.log_no_pic);
+  WriteText("WatchList", s.watch_list);
+  WriteText("Editor", s.editor);
+  rt::RefreshWatchList();
+}
+
+void ShowNameCacheNotice(bool open) {
+  if (!base::IsDevMode()) return;
+  // The folders are read before the main window exists, so there is nothing
+  // to draw it in: the notice is its two lines on standard error.
+  std::fprintf(stderr, open ? "dialog open NAMECACHE\n" : "dialog close NAMECACHE ok\n");
+}
+
+}  // namespace host
