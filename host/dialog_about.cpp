@@ -1,13 +1,14 @@
 // The About dialog ("ABOUTDIALOG", or "ABOUTDIALOG_DEBUG" with the developer
-// options in development mode) and the start-up notice "NAMECACHE" shown in
-// development mode while the search folders are read.
+// options in development mode) and the user support dialog ("USERSUPPORT").
 #include "host/dialog_about.h"
 
 #include <cstdio>
 
 #include "base/run_mode.h"
 #include "config/config.h"
+#include "host/desktop.h"
 #include "host/dialog.h"
+#include "host/display_modes.h"
 #include "host/shell_state.h"
 #include "platform/cp932.h"
 #include "platform/window.h"
@@ -31,6 +32,19 @@ void WriteText(const char* value, const std::string& cp932) {
   cfg::RegWriteString(cfg::RegGlobalName(), cfg::RegLocalName(), value, cp932.c_str());
 }
 
+// The URL control (1012): a link that leaves full screen and opens the
+// address; nothing when the game gives none.
+void AddLink(Dialog& d, const std::string& url) {
+  Control& link = AddControl(d, CtlKind::Button, 1012, url);
+  link.hidden = url.empty();
+  d.on_press = [url](Dialog&, int id, bool* handled) {
+    if (id != 1012) return;
+    *handled = true;
+    SwitchToWindowMode();
+    OpenUrl(url);
+  };
+}
+
 }  // namespace
 
 void AboutDialog(const char* stats_utf8) {
@@ -44,8 +58,7 @@ void AboutDialog(const char* stats_utf8) {
            "\n\n" + Env("COPYRIGHT", "Velnor runtime");
   }
   AddControl(d, CtlKind::Label, 1007, text);
-  std::string url = Env("URL", "");
-  AddControl(d, CtlKind::Label, 1012, url).hidden = url.empty();
+  AddLink(d, Env("URL", ""));
   if (debug) {
     ShellSettings& s = Shell();
     AddControl(d, CtlKind::Check, 1004, "音声ファイルが無い時に報告する", s.report_no_voice);
@@ -79,11 +92,15 @@ void AboutDialog(const char* stats_utf8) {
   rt::RefreshWatchList();
 }
 
-void ShowNameCacheNotice(bool open) {
-  if (!base::IsDevMode()) return;
-  // The folders are read before the main window exists, so there is nothing
-  // to draw it in: the notice is its two lines on standard error.
-  std::fprintf(stderr, open ? "dialog open NAMECACHE\n" : "dialog close NAMECACHE ok\n");
+void UserSupportDialog() {
+  Dialog d = MakeDialog("USERSUPPORT", "ユーザーサポート", 420, 240);
+  std::string text = Env("SUPPORTSTR", "");
+  const std::string mark = "▼";
+  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) text.replace(at, mark.size(), "\n");
+  AddControl(d, CtlKind::Label, 1060, text);
+  AddLink(d, Env("SUPPORTURL", ""));
+  AddOkCancel(d);
+  RunDialog(d);
 }
 
 }  // namespace host

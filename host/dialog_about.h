@@ -1,4 +1,4 @@
-// The About dialog and the development-mode start-up notice.
+// The About and user support dialogs.
 #pragma once
 
 namespace host {
@@ -10,7 +10,8 @@ namespace host {
 // with the built-in ones and the statistics line.
 void AboutDialog(const char* stats_utf8 = nullptr);
 
-// "NAMECACHE" while the search folders are read (development mode).
-void ShowNameCacheNotice(bool open);
+// Menu command 40041: SUPPORTSTR (every "▼" a line break) and the
+// SUPPORTURL link.
+void UserSupportDialog();
 
 }  // namespace host

@@ -15,16 +15,16 @@
 #include "config/config.h"
 #include "config/user_settings.h"
 #include "host/dialog.h"
+#include "host/display_modes.h"
 #include "host/shell_state.h"
+#include "host/shell_window.h"
 #include "platform/cp932.h"
-#include "platform/display_modes.h"
 #include "platform/font_list.h"
 #include "platform/imgui_backend.h"
 #include "platform/window.h"
 
 namespace host {
 
-ScreenHooks g_screen_hooks;
 
 namespace {
 
@@ -313,7 +313,7 @@ void AddScreenPage(Dialog& d, int page, bool for_page) {
   for (const ScreenChoice& c : BuildScreenChoices(for_page)) list.items.push_back(c.label);
   list.value = FindChoice(BuildScreenChoices(for_page));
   if (for_page) {
-    bool full = g_screen_hooks.is_full_screen();
+    bool full = IsFullScreen();
     AddRadio(d, 1054, "ウインドウモード", 1, !full).page = page;
     AddRadio(d, 1055, "フルスクリーンモード", 1, full).page = page;
   }
@@ -328,7 +328,7 @@ void AddScreenPage(Dialog& d, int page, bool for_page) {
 
 void ApplyTopmost(int on) {
   Shell().topmost = on;
-  plat::SetAlwaysOnTop(on != 0);
+  ApplyAlwaysOnTop();
 }
 
 void ApplyScreenChoice(const ScreenChoice& c) {
@@ -345,10 +345,11 @@ void ApplyScreenChoice(const ScreenChoice& c) {
   Shell().fullsc_bits = c.bits;
   cfg::SetSettingInt("FullScFreq", c.refresh);
   cfg::SetSettingInt("FullScBits", c.bits);
-  g_screen_hooks.set_full_screen(false);
+  LeaveFullScreen();
   bool detect = EnvInt("DETECTWIDEMONITOR", 1) != 0;
-  g_screen_hooks.set_full_screen_choice(detect ? c.wide_kind : 0, detect ? c.width : GameW(), detect ? c.height : GameH(),
-                                        c.refresh, c.bits);
+  // The refresh rate and depth are kept for the record only: the display
+  // mode itself never changes.
+  SetFullScreenChoice(detect ? c.wide_kind : 0, detect ? c.width : GameW(), detect ? c.height : GameH());
 }
 
 void StoreScreenPage(Dialog& d, int page, bool for_page) {
@@ -358,19 +359,21 @@ void StoreScreenPage(Dialog& d, int page, bool for_page) {
     Shell().save_screenpos = Val(d, 1006, page);
     cfg::SetSettingInt("SaveScreenpos", Shell().save_screenpos);
   } else if (!Ctl(d, 1006, page)->removed && Val(d, 1006, page) != cfg::SettingInt("FullScreenFit", 0)) {
-    g_screen_hooks.set_full_screen(false);
+    LeaveFullScreen();
     cfg::SetSettingInt("FullScreenFit", Val(d, 1006, page));
   }
   int i = Val(d, 1009, page);
   if (i >= 0 && i < static_cast<int>(list.size())) ApplyScreenChoice(list[i]);
-  if (for_page) g_screen_hooks.set_full_screen(Val(d, 1055, page) != 0);
+  if (!for_page) return;
+  if (Val(d, 1055, page) != 0) EnterFullScreen();
+  else LeaveFullScreen();
 }
 
 void ResetScreenPage(Dialog& d, int page) {
   int kind = cfg::SettingInt("FullScWide5", MonitorKind());
   Control* list = Ctl(d, 1009, page);
   if (list) list->value = std::clamp(kind, 0, static_cast<int>(list->items.size()) - 1);
-  bool full = g_screen_hooks.is_full_screen();
+  bool full = IsFullScreen();
   SetVal(d, 1054, page, !full);
   SetVal(d, 1055, page, full);
   SetVal(d, 1005, page, 0);
@@ -393,17 +396,17 @@ std::vector<ScreenChoice> BuildScreenChoices(bool for_page) {
   out.push_back(ScreenChoice{detect ? (for_page ? "標準(4:3優先)" : "標準(4:3優先)/高速") : "標準", 0, GameW(), GameH(), 0, 0});
   int kind = MonitorKind();
   if (detect && kind != 0) AddWideEntries(&out, for_page, kind);
-  for (const plat::DisplayMode& m : plat::ListDisplayModes()) {
-    if (m.bits <= 14 || m.width < GameW() || m.height < GameH()) continue;
-    if (!detect && (m.width != GameW() || m.height != GameH())) continue;
+  for (const plat::DisplayMode& m : plat::DisplayModes()) {
+    if (m.bits <= 14 || m.w < GameW() || m.h < GameH()) continue;
+    if (!detect && (m.w != GameW() || m.h != GameH())) continue;
     bool seen = false;
     for (const ScreenChoice& c : out)
-      if (c.bits == m.bits && c.width == m.width && c.height == m.height && c.refresh == m.refresh) seen = true;
+      if (c.bits == m.bits && c.width == m.w && c.height == m.h && c.refresh == m.refresh) seen = true;
     if (seen) continue;
     char label[64];
-    if (m.refresh) std::snprintf(label, sizeof label, "%dx%d %dBit %dHz", m.width, m.height, m.bits, m.refresh);
-    else std::snprintf(label, sizeof label, "%dx%d %dBit", m.width, m.height, m.bits);
-    out.push_back(ScreenChoice{label, m.width * 100 / m.height > 135 ? 1 : 0, m.width, m.height, m.bits, m.refresh});
+    if (m.refresh) std::snprintf(label, sizeof label, "%dx%d %dBit %dHz", m.w, m.h, m.bits, m.refresh);
+    else std::snprintf(label, sizeof label, "%dx%d %dBit", m.w, m.h, m.bits);
+    out.push_back(ScreenChoice{label, m.w * 100 / m.h > 135 ? 1 : 0, m.w, m.h, m.bits, m.refresh});
   }
   return out;
 }

@@ -27,15 +27,6 @@ struct ScreenChoice {
 // The list of the screen dialog (for_page false) or the "スクリーン" page.
 std::vector<ScreenChoice> BuildScreenChoices(bool for_page);
 
-// How a chosen screen reaches the display code: the shell installs these
-// (the display modes own the window); by default nothing moves.
-struct ScreenHooks {
-  bool (*is_full_screen)() = [] { return false; };
-  void (*set_full_screen)(bool on) = [](bool) {};
-  // wide kind, full-screen width and height, refresh rate and depth.
-  void (*set_full_screen_choice)(int kind, int w, int h, int refresh, int bits) = [](int, int, int, int, int) {};
-};
-extern ScreenHooks g_screen_hooks;
 
 // The user settings: loaded at start-up, pushed to the engine after changes.
 void StartUserSettings();

@@ -16,6 +16,7 @@
 #include "host/scripted_input.h"
 #include "host/startup.h"
 #include "host/window_chain.h"
+#include "movie/movie.h"
 #include "platform/file.h"
 #include "platform/box.h"
 #include "platform/imgui_backend.h"
@@ -405,12 +406,14 @@ bool RunDialog(Dialog& d) {
   g_loop.open = &d;
   d.ended = false;
   d.ok = false;
+  movie::HideMovie();  // a movie is a layer over everything; the dialog must show
   ReportDialogOpen(d);
   if (d.on_tick) d.on_tick(d);
   if (DialogAnswersGiven()) RunScripted(d);
   else if ((plat::IsHeadless() && !g_loop.interactive_headless) || !plat::ImguiInit()) EndDialog(d, false);
   else RunInteractive(d);
   ReportDialogClose(d);
+  movie::ShowMovie();
   plat::ImguiClearOverlay();
   plat::ImguiTextInput(false);
   PresentNow();

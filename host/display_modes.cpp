@@ -223,7 +223,7 @@ void InitDisplayModes(int client_w, int client_h) {
   g_disp.h = client_h;
   Rect primary = PrimaryScreen();
   int monitor_kind = AspectClass(primary.w, primary.h);
-  if (cfg::EnvInt("DETECTWIDEMONITOR", 0) != 0) {
+  if (cfg::EnvInt("DETECTWIDEMONITOR", 1) != 0) {
     g_disp.wide = monitor_kind == 0 ? 0 : cfg::SettingInt("FullScWide5", monitor_kind);
     int rw = cfg::SettingInt("RegWidth3", 0), rh = cfg::SettingInt("RegHeight3", 0);
     if (rw != 0) rw = rw >= 2560 ? 2560 : std::max(rw, client_w);
@@ -247,6 +247,14 @@ void InitDisplayModes(int client_w, int client_h) {
 void RestoreSavedScreenMode(int win_stat) {
   if (IgnoreScreenMode()) return;
   if (win_stat != 0) EnterFullScreen();
+}
+
+void SetFullScreenChoice(int wide_kind, int width, int height) {
+  g_disp.wide = wide_kind;
+  g_disp.W = width;
+  g_disp.H = height;
+  g_disp.stored_size = width > 0 && height > 0;
+  ChooseCanvas();
 }
 
 void BeginRunDisplay() { SetImageOffset(0, 0); }

@@ -40,6 +40,9 @@ void ScreenModeRequest(bool full_screen);
 // Before a message box or an outside program: back to a window (posted to
 // the scripts when IGNORESCREENMODE is set).
 void SwitchToWindowMode();
+// A full-screen choice of the screen dialogs: the wide kind and the size
+// (0 x 0: chosen by the resolution search). Takes effect at the next entry.
+void SetFullScreenChoice(int wide_kind, int width, int height);
 // The full-screen key (F4; F2 in the BRI menu variant).
 void SetFullScreenKey(int vk);
 

@@ -15,6 +15,8 @@
 #include "fs/fs.h"
 #include "graphics/present.h"
 #include "host/dev_commands.h"
+#include "host/dialog_about.h"
+#include "host/dialog_config.h"
 #include "host/display_modes.h"
 #include "host/input.h"
 #include "host/main_window.h"
@@ -209,6 +211,17 @@ void RunMenuCommand(int id) {
     case 40052: movie::StoreMovieMethod(1); break;
     case 40053: movie::StoreMovieMethod(2); break;
     case 40037: OpenLogFile(); break;
+    case 40004: AboutDialog(); break;
+    case 40041: UserSupportDialog(); break;
+    case 40005: SpeedDialog(); break;
+    case 40006: SoundDialog(); break;
+    case 40034:
+      ScreenDialog();
+      ApplyAlwaysOnTop();
+      break;
+    case 40035: FontDialog(); break;
+    case 40038: VoiceDialog(); break;
+    case 40050: ExtraDialog(); break;
     case 40042: PostSystemRequest(kRequestHelp); break;
     case 40045: PostSystemRequest(kRequestQuickSave); break;
     case 40046: PostSystemRequest(kRequestQuickLoad); break;

@@ -33,7 +33,6 @@
 #include "host/desktop.h"
 #include "host/display_modes.h"
 #include "host/dialog.h"
-#include "host/dialog_about.h"
 #include "host/dialog_config.h"
 #include "host/input.h"
 #include "host/main_window.h"
@@ -260,9 +259,7 @@ bool StartupSteps(int* code) {
   if (!SingleInstance()) return false;
   vfs::SetDiscardCache(CheckAbnormalEnd());
   BorrowMovieExtensions();
-  ShowNameCacheNotice(true);
   vfs::RegisterContentFolders();
-  ShowNameCacheNotice(false);
   RegisterAllBuiltins();
   if (!plat::InitVideo(o.headless)) {
     *code = 255;

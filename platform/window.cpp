@@ -339,7 +339,10 @@ std::vector<DisplayMode> DisplayModes() {
   for (int i = 0; i < n; ++i) {
     SDL_DisplayMode m;
     if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
-    out.push_back(DisplayMode{m.w, m.h, static_cast<int>(SDL_BITSPERPIXEL(m.format))});
+    // X servers report true colour as 24 bits per pixel; the mode lists of
+    // games call it 32.
+    int bits = static_cast<int>(SDL_BITSPERPIXEL(m.format));
+    out.push_back(DisplayMode{m.w, m.h, bits == 24 ? 32 : bits, m.refresh_rate});
   }
   return out;
 }

@@ -50,6 +50,7 @@ void SetIntegerScale(bool on);
 void GetDrawableSize(int* w, int* h);
 struct DisplayMode {
   int w = 0, h = 0, bits = 0;
+  int refresh = 0;  // Hz; 0 unknown
 };
 // The modes the primary display offers (the dummy display: one, 1024 x 768).
 std::vector<DisplayMode> DisplayModes();

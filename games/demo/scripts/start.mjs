@@ -25,10 +25,9 @@ func $on_backlog();
 func $set_bg(string _name);
 func $make_chara(int _face);
 
-// The standard interface with the demo's look.
-func $init() {
-  pic_set_key(SCRAMBLE_KEY);
-  $ui_defaults();
+// The demo's look: the standard interface's settings the demo changes,
+// applied at every start after their defaults.
+func $look() {
   @ui_window_picture = "msgwin";
   @ui_window_x = WINDOW_X;
   @ui_window_y = WINDOW_Y;
@@ -67,6 +66,12 @@ func $init() {
   @ui_sound_save = "se_save";
   @ui_save_slot = SAVE_SLOT;
   @ui_log_title = "ログ　　↑↓・ホイール：前後のページ　　クリック：戻る　　台詞をクリック：声をもう一度";
+}
+
+// The standard interface with the demo's look.
+func $init() {
+  pic_set_key(SCRAMBLE_KEY);
+  hook_add_last("ui_settings", $look);
   // The handlers of one event run newest first: the stage is set again after
   // the interface ($on_start added before it), and each page is counted
   // before the interface waits for the click ($on_page_counted added after).
