@@ -270,4 +270,41 @@ system_end();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "missing 4"), lines.end()) << r.log;
 }
 
+// Menu commands that open the runtime's dialogs and the error log: each
+// opens its own, and only where the menu variant shows the item.
+TEST(Shell, MenuCommandsOpenTheirDialogs) {
+  struct DialogCase {
+    const char* env;
+    int id;
+    const char* opened;  // the first line on standard error that names it
+  };
+  const DialogCase cases[] = {
+      {"", 40005, "dialog open SPEEDCONFIG"},
+      {"", 40006, "dialog open VOLUMECONFIG"},
+      {"", 40034, "dialog open SCREENOPTION"},
+      {"FONTSEL 1\n", 40035, "dialog open SELFONT"},
+      {"VOICESEL 1\n", 40038, "dialog open VOICE_SETUP"},
+      {"USEEXTRASETUP 1\n", 40050, "dialog open EXTRASETUP"},
+      {"", 40004, "dialog open ABOUTDIALOG_DEBUG"},
+      {"BRIMENU 1\nSUPPORTSTR one▼two\n", 40041, "dialog open USERSUPPORT"},
+      {"", 40037, "velnor: open "},
+  };
+  for (const DialogCase& c : cases) {
+    SCOPED_TRACE(c.id);
+    vtest::Game g = vtest::MakeGame("shell_dialog_" + std::to_string(c.id), std::string("TITLEBAR shell\n") + c.env);
+    ASSERT_TRUE(vtest::Compile(g, "start", Game("")));
+    vtest::WriteFile(g, "input.txt", "100 menu " + std::to_string(c.id) + "\n");
+    vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt", "--dialogs=press:2"}, 20000);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find(c.opened), std::string::npos) << r.err;
+    EXPECT_EQ(Lines(g).back(), "end");
+  }
+  // The item the variant lacks does nothing.
+  vtest::Game g = vtest::MakeGame("shell_dialog_absent", "TITLEBAR shell\n");
+  ASSERT_TRUE(vtest::Compile(g, "start", Game("")));
+  vtest::WriteFile(g, "input.txt", "100 menu 40041\n100 menu 40050\n");
+  vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt", "--dialogs=press:2"}, 20000);
+  EXPECT_EQ(r.err.find("dialog open"), std::string::npos) << r.err;
+}
+
 }  // namespace
