@@ -7,6 +7,7 @@
 // the read flag seen by the handlers is always that of the scene's line.
 
 include "common.mjh";
+include "mahjong.mjh";
 
 // --- the user interface, made again at every start and after every load ---
 int @curtain;          // a black sprite over everything, for fades
@@ -511,6 +512,7 @@ func $title() {
   } else {
     debugout("title");
   }
+  $text_box(_words, 0, 440, SCREEN_W, 30, "M：麻雀を一局", GOTHIC, 18, WHITE, TITLE_EDGE);
   int _text = $sprite_at(_words, 0, 0, 0);
   int _press_page = $clear_page(SCREEN_W, 40);
   $text_box(_press_page, 0, 0, SCREEN_W, 40, "クリックしてスタート", GOTHIC, 28, WHITE, TITLE_EDGE);
@@ -534,6 +536,16 @@ func $title() {
 
   int _load = 0;
   while (1) {
+    // M plays a hand of mahjong (mahjong.mjs) and comes back here.
+    if (key_async(VK_M) < 0) {
+      call("mahjong");
+      while (key_async(VK_M) < 0) wait(16);
+      continue;
+    }
+    if (!(input_clicks() & 3)) {
+      wait(16);
+      continue;
+    }
     int _b = wait_button();
     if (_b & 1) break;
     if ((_b & 2) && _has_save) {
