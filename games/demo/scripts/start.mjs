@@ -512,7 +512,7 @@ func $title() {
   } else {
     debugout("title");
   }
-  $text_box(_words, 0, 440, SCREEN_W, 30, "M：麻雀を一局", GOTHIC, 18, WHITE, TITLE_EDGE);
+  $text_box(_words, 0, 505, SCREEN_W, 30, "M：麻雀を一局", GOTHIC, 18, WHITE, TITLE_EDGE);
   int _text = $sprite_at(_words, 0, 0, 0);
   int _press_page = $clear_page(SCREEN_W, 40);
   $text_box(_press_page, 0, 0, SCREEN_W, 40, "クリックしてスタート", GOTHIC, 28, WHITE, TITLE_EDGE);
