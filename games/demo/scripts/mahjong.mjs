@@ -181,7 +181,8 @@ func $mj_draw(string _prompt) {
     if (@M_my_pre_te#[_i] == EMPTY_TILE) continue;
     int _lift = @M_my_naki_flag#[_i] != 0 ? 0 : -4;
     $mj_tile(@M_my_pre_te#[_i], $mj_hand_x(_i), HAND_Y + _lift);
-    if (@M_my_naki_flag#[_i] == 0) $mj_text($mj_hand_x(_i), HAND_Y + TILE_H - 2, TILE_W, string_mid(_letters, _i, 1), 14);
+    if (@M_my_naki_flag#[_i] == 0)
+      $mj_text($mj_hand_x(_i), HAND_Y + TILE_H - 2, TILE_W, string_mid(_letters, _i, 1), 14);
   }
   $mj_text(0, 480, SCREEN_W, _prompt, 20);
 }
@@ -241,29 +242,28 @@ func int $mj_ask(string _prompt, int _tiles, int _win, int _pon) {
 
 // --- the turn ---
 
-func $mj_add_discard(int _p, int _tile) {
+func int $mj_discard_count(int _p) {
   int _n = 0;
-  if (_p == HUMAN) {
-    while (_n < 39 && @M_my_sute#[_n] != -1) _n++;
-    @M_my_sute#[_n] = _tile;
-  } else {
-    while (_n < 39 && @M_com_sute#[_p][_n] != -1) _n++;
-    @M_com_sute#[_p][_n] = _tile;
-  }
+  while (_n < 40 && $mj_discard_of(_p, _n) != -1) _n++;
+  return _n;
+}
+
+func $mj_set_discard(int _p, int _i, int _tile) {
+  if (_p == HUMAN) @M_my_sute#[_i] = _tile;
+  else @M_com_sute#[_p][_i] = _tile;
+}
+
+// The lists keep their last slot for the -1 that ends them.
+func $mj_add_discard(int _p, int _tile) {
+  $mj_set_discard(_p, min($mj_discard_count(_p), 39), _tile);
   @M_last_sute = _tile;
   @M_last_sute_pl = _p;
 }
 
 // A called discard leaves the discarder's row.
 func $mj_take_back(int _p) {
-  int _n = 0;
-  if (_p == HUMAN) {
-    while (_n < 40 && @M_my_sute#[_n] != -1) _n++;
-    if (_n > 0) @M_my_sute#[_n - 1] = -1;
-  } else {
-    while (_n < 40 && @M_com_sute#[_p][_n] != -1) _n++;
-    if (_n > 0) @M_com_sute#[_p][_n - 1] = -1;
-  }
+  int _n = $mj_discard_count(_p);
+  if (_n > 0) $mj_set_discard(_p, _n - 1, -1);
 }
 
 // Tries a computer player's win on a tile; the bridge scores the hand.
@@ -376,9 +376,9 @@ func int $mj_turn(int _p) {
       @mj_from = _p;
       return -1;
     }
-    int _d = 0;
-    while (_d < 40 && @M_com_sute#[_p][_d] != -1) _d++;
-    if (!@M_com_is_tenpai#[_p] && _d >= @M_com_te_susunda#[_p] && mahjong_com_tenpai_discard(_p, _tile)) {
+    // It may start waiting once it has thrown the discards its plan asks for.
+    int _ready = $mj_discard_count(_p) >= @M_com_te_susunda#[_p];
+    if (!@M_com_is_tenpai#[_p] && _ready && mahjong_com_tenpai_discard(_p, _tile)) {
       @M_com_is_tenpai#[_p] = 1;
       mahjong_com_show_hand(_p);
     }
