@@ -286,9 +286,11 @@ TEST_F(DemoTest, MahjongTableIsDrawnAndTakesDiscardsFromTheKeys) {
   std::vector<std::string> lines = Lines(r.log);
   int table = Find(lines, "mahjong");
   ASSERT_GE(table, 0) << r.log;
+  // The deal is random: a computer player may win early, which ends the hand
+  // on its result screen (drawn over the table, the hand still below it).
   int discards = 0;
   for (const std::string& l : lines) discards += l.rfind("mj discard ", 0) == 0 ? 1 : 0;
-  EXPECT_GE(discards, 3) << r.log;
+  EXPECT_TRUE(discards >= 3 || Find(lines, "mj win ", table) >= 0) << r.log;
   EXPECT_EQ(r.log.find("error"), std::string::npos) << r.log;
   // The cloth, and the player's hand along the bottom: ivory tile faces with
   // the red, blue and green marks of the suits.
