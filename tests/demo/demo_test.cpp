@@ -275,6 +275,31 @@ TEST_F(DemoTest, SaveAndLoadRoundTrip) {
   EXPECT_EQ(Lines(again.log), std::vector<std::string>{"title continue: " + place});
 }
 
+// The title's M key opens the mahjong table; N discards the drawn tile (its
+// letter) and S lets every call pass, so the hand goes on turn by turn.
+TEST_F(DemoTest, MahjongTableIsDrawnAndTakesDiscardsFromTheKeys) {
+  constexpr int kVkM = 0x4D, kVkN = 0x4E, kVkS = 0x53;
+  Input play = Input().Keys(kVkM, 1500, 1600, 1000).Keys(kVkN, 2500, 11000, 600).Keys(kVkS, 2800, 11000, 600);
+  vtest::Run r = Play(play, 12000);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ExpectNoBoxes(r);
+  std::vector<std::string> lines = Lines(r.log);
+  int table = Find(lines, "mahjong");
+  ASSERT_GE(table, 0) << r.log;
+  // The deal is random: a computer player may win early, which ends the hand
+  // on its result screen (drawn over the table, the hand still below it).
+  int discards = 0;
+  for (const std::string& l : lines) discards += l.rfind("mj discard ", 0) == 0 ? 1 : 0;
+  EXPECT_TRUE(discards >= 3 || Find(lines, "mj win ", table) >= 0) << r.log;
+  EXPECT_EQ(r.log.find("error"), std::string::npos) << r.log;
+  // The cloth, and the player's hand along the bottom: ivory tile faces with
+  // the red, blue and green marks of the suits.
+  EXPECT_EQ(shot_.at(790, 300), 0x206030u);
+  constexpr Box kHand{120, 516, 14 * 32 + 10, 44};
+  EXPECT_GT(shot_.Count(kHand, [](uint32_t c) { return c == 0xF8F4E6; }), 13 * 400) << "no tile faces";
+  EXPECT_GT(shot_.Count(kHand, [](uint32_t c) { return c != 0xF8F4E6 && c != 0x206030; }), 200);
+}
+
 }  // namespace
 
 // A plain run of the game as shipped (no development folder) says nothing on

@@ -3,13 +3,14 @@
 // the pictures with velnor-image and packs everything with velnor-arc.
 //
 // Written files: title.png room.png room_night.png hill.png ending.png
-// chara.png sparkle.png msgwin.png namebox.png choice.png, and
+// chara.png sparkle.png msgwin.png namebox.png choice.png mjtiles.png, and
 // <name>.wav for every sound of sounds.h.
 #include <cstdio>
 #include <string>
 
 #include "games/demo/generator/pictures.h"
 #include "games/demo/generator/sounds.h"
+#include "games/demo/generator/tiles.h"
 #include "platform/file.h"
 
 int main(int argc, char** argv) {
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
       {"msgwin", demo::MessageWindow},
       {"namebox", demo::NamePlate},
       {"choice", demo::ChoiceButton},
+      {"mjtiles", demo::TileSheet},
   };
   bool ok = true;
   for (const Picture& p : pictures) ok = demo::WritePng(p.draw(), dir + "/" + p.name + ".png") && ok;

@@ -9,6 +9,7 @@
 
 include "common.mjh";
 include "std/ui.mjh";
+include "mahjong.mjh";
 
 int @bg;               // the background sprite, 0 for none
 int @shade;            // a shade over the background, 0 for none
@@ -244,6 +245,7 @@ func $title() {
   } else {
     debugout("title");
   }
+  $ui_text_box(_words, 0, 505, SCREEN_W, 30, "M：麻雀を一局", GOTHIC, 18, WHITE, TITLE_EDGE);
   int _text = $ui_sprite_at(_words, 0, 0, 0);
   int _press_page = $ui_clear_page(SCREEN_W, 40);
   $ui_text_box(_press_page, 0, 0, SCREEN_W, 40, "クリックしてスタート", GOTHIC, 28, WHITE, TITLE_EDGE);
@@ -267,6 +269,16 @@ func $title() {
 
   int _load = 0;
   while (1) {
+    // M plays a hand of mahjong (mahjong.mjs) and comes back here.
+    if (key_async(VK_M) < 0) {
+      call("mahjong");
+      while (key_async(VK_M) < 0) wait(16);
+      continue;
+    }
+    if (!(input_clicks() & 3)) {
+      wait(16);
+      continue;
+    }
     int _b = wait_button();
     if (_b & 1) break;
     if ((_b & 2) && _has_save) {
