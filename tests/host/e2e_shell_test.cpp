@@ -81,7 +81,7 @@ void RunCases(const std::vector<Case>& cases) {
     vtest::Game g = vtest::MakeGame(std::string("shell_") + c.name, std::string("TITLEBAR shell\n") + c.env);
     ASSERT_TRUE(vtest::Compile(g, "start", Game(c.body)));
     vtest::WriteFile(g, "input.txt", c.input);
-    vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt", std::string("--boxes=") + c.boxes}, 20000);
+    vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt", std::string("--boxes=") + c.boxes, "--dialogs="}, 20000);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     std::vector<std::string> expected = c.expected;
     expected.push_back("end");
@@ -168,8 +168,8 @@ TEST(Shell, RequestRules) {
       // While input is locked only 92 to 95 pass.
       {"input_lock", "GUIEXITDLG 1\n", "input_lock();\n", "100 key_down 0x72\n300 key_down 0x7B\n500 close\n",
        {"close"}},
-      // Alt+F2 and Alt+F3 are requests 4 and 2 (their file dialogs answer
-      // "cancelled"): nothing reaches the scripts, and F3 afterwards works.
+      // Alt+F2 and Alt+F3 are requests 4 and 2: their file dialogs open (and
+      // are cancelled here), nothing reaches the scripts, and F3 afterwards works.
       {"alt_f3", "", "", "100 key_down 0x12\n110 key_down 0x72\n120 key_up 0x72\n130 key_up 0x12\n400 key_down 0x72\n",
        {"load"}},
   });

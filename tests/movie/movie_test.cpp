@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "host/menu.h"
 
 namespace {
 
@@ -96,8 +97,11 @@ std::string Hex(uint32_t v) {
 }
 
 // The colour of the window at a game point.
+// The colour at a point of the game image: in window mode the menu strip
+// lies above the image.
 uint32_t At(const Played& p, int x, int y) {
-  if (p.window.empty() || x >= p.window.width || y >= p.window.height) return 0xFFFFFFFFu;
+  y += host::MenuBarHeight();
+  if (p.window.empty() || x >= p.window.width || y < 0 || y >= p.window.height) return 0xFFFFFFFFu;
   return p.window.Rgb(x, y);
 }
 
@@ -187,7 +191,7 @@ TEST(Movies, TheMovieSoundGoesThroughTheMixerAtTheMovieVolume) {
 TEST(Movies, WaitEndsAtAClickOnlyWithCancel) {
   vtest::Game g = MakeMovieGame("wait_cancel");
   MakeMovie(g.dir + "/movie/long.mpg", Movie{{"red", "red", "red"}, {"-c:v", "mpeg1video", "-c:a", "mp2"}, false});
-  vtest::WriteFile(g, "click.txt", "600 button_down left\n650 button_up left\n");
+  vtest::WriteFile(g, "click.txt", "500 mouse_move 160 120\n600 button_down left\n650 button_up left\n");
   std::string input = "--input=" + g.dir + "/click.txt";
   Played cancel = PlayScript(g, "movie_play(\"long.mpg\");\nmovie_wait();\ndebugout(\"after\", movie_stat());\n", {input});
   EXPECT_TRUE(Logged(cancel, "after 1")) << "the click ended the wait while the movie plays\n" << cancel.run.log;
