@@ -104,18 +104,23 @@ std::vector<Damage> Corpus() {
 }
 
 TEST(HostileFolders, DamagedGamesEndCleanlyAndWriteNothingOutsideTheirSaveFolder) {
+  // One good game that has run once (so it has saves, a system file and
+  // read marks), copied for each kind of damage.
+  vtest::Game good = vtest::MakeGame("hostile_good");
+  vtest::Assemble(good, "start", rel::kSavingGame);
+  vtest::Run first = vtest::RunVelnor(good, {}, 3000);
+  ASSERT_EQ(first.exit_code, 0) << first.err;
   std::vector<Damage> corpus = Corpus();
   for (size_t i = 0; i < corpus.size(); ++i) {
     SCOPED_TRACE(std::to_string(i) + ": " + corpus[i].name);
     vtest::Game g = vtest::MakeGame("hostile_" + std::to_string(i));
-    vtest::Assemble(g, "start", rel::kSavingGame);
-    vtest::Run good = vtest::RunVelnor(g, {}, 3000);
-    ASSERT_EQ(good.exit_code, 0) << good.err;
+    fsys::copy(good.dir, g.dir, fsys::copy_options::recursive | fsys::copy_options::overwrite_existing);
     corpus[i].apply(g);
     std::map<std::string, std::string> before = Untouchable(g);
-    vtest::Run r = vtest::RunVelnor(g, {}, 1500, 15000);
+    vtest::Run r = vtest::RunVelnor(g, {}, 1000, 15000);
     EXPECT_GE(r.exit_code, 0) << (r.exit_code == -9 ? "hung past its deadline" : "ended by a signal") << "\n" << r.err;
     EXPECT_EQ(Untouchable(g), before) << "a file outside savedata/ was written";
+    fsys::remove_all(g.dir);
   }
 }
 
