@@ -83,6 +83,16 @@ std::vector<Damage> Corpus() {
                      Rewrite(g, file, [at](const std::string& s) { return Flip(s, at); });
                    }});
   }
+  // The settings store the first run wrote, every file of it.
+  for (int how : {0, 1, 2})
+    c.push_back({"settings store", [how](const vtest::Game& g) {
+                   for (const auto& e : fsys::recursive_directory_iterator(g.dir + "/.config")) {
+                     if (!e.is_regular_file()) continue;
+                     Rewrite(g, fsys::relative(e.path(), g.dir).string(), [how](const std::string& s) {
+                       return how == 0 ? Cut(s, s.size() / 2) : how == 1 ? Flip(Flip(s, 3), s.size() / 2) : std::string("\xff\x81\n=");
+                     });
+                   }
+                 }});
   c.push_back({"environment of noise", [](const vtest::Game& g) {
                  vtest::WriteFile(g, "velnor.env", std::string("\xff\xfe\x00=\x81\n\x82=\x80\x80\n=\n\x81", 15));
                }});

@@ -19,18 +19,7 @@ namespace {
 
 // Each start loads slot 1 then slot 2 (logging "one" and "two"), then writes
 // both slots, the system file and the read marks until it is killed.
-const char kSaveLoop[] = R"(
-.entry main
-.lines 10
-.function "$init@GLOBAL" init
-.function "$scene@GLOBAL" scene
-init:
-  push_i 0
-  ret
-main:
-  line 4
-  push_i 0
-  set_i_pop i eternal "#phase"
+const std::string kSaveLoop = std::string(rel::kPrelude) + R"(
   bcallp save_enable 0
   bcallp snapshot_arm 0
   call "$scene@GLOBAL" 0

@@ -12,7 +12,9 @@
 
 namespace rel {
 
-inline const char kSavingGame[] = R"(
+// The start both games share: an initialiser, and a main that marks a line
+// read and clears the eternal phase a load resumes by.
+inline const char kPrelude[] = R"(
 .entry main
 .lines 10
 .function "$init@GLOBAL" init
@@ -24,6 +26,9 @@ main:
   line 4
   push_i 0
   set_i_pop i eternal "#phase"
+)";
+
+inline const std::string kSavingGame = std::string(kPrelude) + R"(
   load i eternal "#runs"
   push_i 1
   add_i
