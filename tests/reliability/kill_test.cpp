@@ -85,6 +85,10 @@ TEST(Kills, SavesSurviveSigkillAndTheNextStartClearsWhatTheKilledWriteLeft) {
     int pid = start();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(vtest::WaitForLog(g, "looping", 20000)) << vtest::ReadFile(g.dir + "/started.err");
+    // The first round waits for the loop to have written both slots once
+    // (a slow build may otherwise be killed before slot 2 exists at all).
+    for (int ms = 0; round == 0 && ms < 20000 && !vtest::FileExists(g.dir + "/savedata/velnor_0002.sav"); ms += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::string log = vtest::ReadLog(g);
     if (round > 0) {
       EXPECT_NE(log.find("one"), std::string::npos) << "slot 1 did not load after a kill\n" << log;
