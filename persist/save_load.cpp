@@ -290,6 +290,11 @@ int LoadByName() {
 // --- life cycle ---
 
 void BeginRun() {
+  // A write killed half-way leaves its temporary file beside the real one;
+  // the first start after it clears them (the real files are never touched).
+  static bool swept = false;
+  if (!swept) plat::RemoveStaleAtomicTemps(base::SaveRootOsPath("savedata"));
+  swept = true;
   g_persist.saving_enabled = false;
   g_persist.snapshot_armed = false;
   g_persist.just_loaded = false;

@@ -16,6 +16,26 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, boo
 // and before the rename (simulating a crash at the worst moment).
 void SetAtomicWriteFailureForTest(bool fail);
 
+// Test seam: one failure injected into a step of WriteFileAtomic, on the
+// nth call of that step in this process (counted from the moment it is set).
+// kShortWrite writes half of the bytes and fails the next write with ENOSPC
+// (a disk filling up mid-file); kNoSpace fails the write with ENOSPC; the
+// others fail with EIO. The environment variable VELNOR_FAULT=STEP:N (STEP
+// one of the names below) sets it once at the first write, so the real
+// binary can be tried; nothing fires without it.
+enum class WriteStep { kNone, kOpen, kWrite, kShortWrite, kNoSpace, kFsync, kClose, kRename, kFolderSync };
+void InjectWriteFault(WriteStep step, int nth);
+// "open", "write", "short", "nospace", "fsync", "close", "rename", "dirsync".
+const char* WriteStepName(WriteStep step);
+// The temporary name WriteFileAtomic writes path under in process pid, and
+// whether a file name (no folder) has that form for some process.
+std::string AtomicTempName(const std::string& path, long pid);
+bool IsAtomicTempName(const std::string& name, long* pid);
+// Removes from folder (not below it) the temporary files that writes of
+// processes no longer running left behind when they were killed mid-write.
+// Only names of that form are touched; the number removed.
+int RemoveStaleAtomicTemps(const std::string& folder);
+
 // Reads a whole file. False when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string* out);
 
