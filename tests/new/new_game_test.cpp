@@ -66,6 +66,35 @@ TEST(NewGame, FirstPageIsInTheWindow) {
   EXPECT_GT(light, 100) << "no text in the window";
 }
 
+// The player's text speed paces the standard window's reveal: at speed 0 the
+// whole line is there at once, at 50 (a twentieth of the normal pace) only
+// its first characters after the same time.
+TEST(NewGame, TextSpeedPacesTheReveal) {
+  auto light_after = [](int speed) {
+    vtest::TempDir dir;
+    vtest::Game g = NewGame(dir);
+    vtest::WriteFile(g, "start.mjs",
+                     "include \"std/ui.mjh\";\n"
+                     "func $init() { $ui_install(); }\n"
+                     "speed_text_set(" + std::to_string(speed) + ");\n"
+                     "あいうえおかきくけこさしすせそたちつてとなにぬねの{page}\n");
+    vtest::Run r = Build(g, {"--quit-after-ms=1500", "--screenshot=shot.png"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    vtest::Pixels shot;
+    EXPECT_TRUE(vtest::ReadPng(g.dir + "/shot.png", &shot));
+    int light = 0;
+    for (int y = 450; y < 520 && !shot.empty(); ++y)
+      for (int x = 40; x < 760; ++x) {
+        uint32_t c = shot.Rgb(x, y);
+        light += (c >> 16 & 0xFF) > 160 && (c >> 8 & 0xFF) > 160 && (c & 0xFF) > 160;
+      }
+    return light;
+  };
+  int at_once = light_after(0), slow = light_after(50);
+  EXPECT_GT(at_once, 400) << "the whole line";
+  EXPECT_LT(slow * 4, at_once) << "a few characters of it";
+}
+
 TEST(NewGame, RefusesAFolderInUse) {
   vtest::TempDir dir;
   vtest::WriteFile(dir / "taken/file.txt", "mine");
