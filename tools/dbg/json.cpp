@@ -111,7 +111,8 @@ struct Parser {
         Json v;
         Blank();
         if (!String(&key) || !Eat(':') || !Value(&v)) return false;
-        out->fields.emplace_back(std::move(key), std::move(v));
+        out->keys.push_back(std::move(key));
+        out->values.push_back(std::move(v));
       } while (Eat(','));
       return Eat('}');
     }
@@ -181,11 +182,11 @@ void Dump(const Json& j, std::string* out) {
       break;
     case Json::Object:
       *out += '{';
-      for (size_t k = 0; k < j.fields.size(); ++k) {
+      for (size_t k = 0; k < j.keys.size(); ++k) {
         if (k) *out += ',';
-        Dump(Json::Of(j.fields[k].first), out);
+        Dump(Json::Of(j.keys[k]), out);
         *out += ':';
-        Dump(j.fields[k].second, out);
+        Dump(j.values[k], out);
       }
       *out += '}';
       break;
@@ -197,17 +198,18 @@ void Dump(const Json& j, std::string* out) {
 const Json& Json::operator[](const std::string& key) const {
   static const Json null;
   if (type != Object) return null;
-  for (const auto& f : fields)
-    if (f.first == key) return f.second;
+  for (size_t k = 0; k < keys.size(); ++k)
+    if (keys[k] == key) return values[k];
   return null;
 }
 
 Json& Json::Set(const std::string& key, Json value) {
   type = Object;
-  for (auto& f : fields)
-    if (f.first == key) return f.second = std::move(value);
-  fields.emplace_back(key, std::move(value));
-  return fields.back().second;
+  for (size_t k = 0; k < keys.size(); ++k)
+    if (keys[k] == key) return values[k] = std::move(value);
+  keys.push_back(key);
+  values.push_back(std::move(value));
+  return values.back();
 }
 
 Json& Json::Push(Json value) {

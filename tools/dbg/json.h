@@ -14,7 +14,10 @@ struct Json {
   double n = 0;
   std::string s;
   std::vector<Json> items;                           // Array
-  std::vector<std::pair<std::string, Json>> fields;  // Object, in insertion order
+  // Object: keys[i] names values[i], in insertion order (two vectors, since a
+  // pair would need Json complete here).
+  std::vector<std::string> keys;
+  std::vector<Json> values;
 
   static Json Of(bool v) { Json j; j.type = Bool; j.b = v; return j; }
   static Json Of(int64_t v) { Json j; j.type = Number; j.n = static_cast<double>(v); return j; }
