@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "audio/sound.h"
 #include "base/run_mode.h"
 #include "base/save_root.h"
 #include "config/config.h"
@@ -24,6 +25,18 @@
 #include "game_fixture.h"
 
 namespace {
+
+// The dialogs apply sound settings, which start the audio engine; the window
+// is made once for the whole program. Both are released before the process
+// ends, as the program's shutdown would: an audio thread still running while
+// the process exits races the exit's own clean-up.
+struct DevicesEnvironment : ::testing::Environment {
+  void TearDown() override {
+    snd::Shutdown();
+    plat::QuitVideo();
+  }
+};
+[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new DevicesEnvironment);
 
 class DialogTest : public ::testing::Test {
  protected:
