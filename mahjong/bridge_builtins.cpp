@@ -175,8 +175,6 @@ int Difficulty() {
   return d < 0 ? 0 : d > 4 ? 4 : d;
 }
 
-void ResetMahjongForTest() { ResetMahjongState(); }
-
 void RegisterBuiltins() {
   using rt::RegisterBuiltin;
   RegisterBuiltin("mahjong_seat_winds", mahjong_seat_winds);

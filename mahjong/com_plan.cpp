@@ -98,18 +98,25 @@ int TripletMask(int cls) { return cls == 8 ? 128 : 1 << std::clamp(cls, 0, 6); }
 int SequenceMask(int cls) { return cls >= 7 || cls < 0 ? 1 : 1 << cls; }
 int PairMask(int cls) { return 1 << std::clamp(cls, 0, 7); }
 
-void AddPair(Plan& p, int cls) {
+// Draws until pick(tries) succeeds; the plan fails when kMaxDraws draws
+// found nothing. A plan that has failed already draws nothing more.
+template <typename Pick>
+void DrawUntil(Plan& p, Pick pick) {
   if (p.failed) return;
-  int mask = PairMask(Effective(p, cls));
-  for (int tries = 0; tries < kMaxDraws; ++tries) {
-    int k = R() % 40;
-    if ((kBits.pair[k] & mask) && p.Allowed(k) && p.pool[k] >= 2) {
-      p.Append(k, 0);
-      p.Append(k, 0);
-      return;
-    }
-  }
+  for (int tries = 0; tries < kMaxDraws; ++tries)
+    if (pick(tries)) return;
   p.failed = true;
+}
+
+void AddPair(Plan& p, int cls) {
+  int mask = PairMask(Effective(p, cls));
+  DrawUntil(p, [&](int) {
+    int k = R() % 40;
+    if (!(kBits.pair[k] & mask) || !p.Allowed(k) || p.pool[k] < 2) return false;
+    p.Append(k, 0);
+    p.Append(k, 0);
+    return true;
+  });
 }
 
 void Triplet(Plan& p, int k) {
@@ -127,15 +134,13 @@ void AddTriplet(Plan& p, int cls) {
     }
     cls = 5;
   }
-  for (int tries = 0; tries < kMaxDraws; ++tries) {
+  DrawUntil(p, [&](int tries) {
     int mask = TripletMask(tries >= 99 ? 0 : cls);
     int k = R() % 40;
-    if ((kBits.triplet[k] & mask) && p.Allowed(k) && p.pool[k] >= 3) {
-      Triplet(p, k);
-      return;
-    }
-  }
-  p.failed = true;
+    if (!(kBits.triplet[k] & mask) || !p.Allowed(k) || p.pool[k] < 3) return false;
+    Triplet(p, k);
+    return true;
+  });
 }
 
 bool SequenceFits(const Plan& p, int s, int copies) {
@@ -149,17 +154,14 @@ void Sequence(Plan& p, int s) {
 }
 
 void AddSequence(Plan& p, int cls) {
-  if (p.failed) return;
   cls = Effective(p, cls);
-  for (int tries = 0; tries < kMaxDraws; ++tries) {
+  DrawUntil(p, [&](int tries) {
     int mask = SequenceMask(tries >= 99 ? 0 : cls);
     int s = R() % 27;
-    if ((kBits.sequence[s] & mask) && SequenceFits(p, s, 1)) {
-      Sequence(p, s);
-      return;
-    }
-  }
-  p.failed = true;
+    if (!(kBits.sequence[s] & mask) || !SequenceFits(p, s, 1)) return false;
+    Sequence(p, s);
+    return true;
+  });
 }
 
 void ASet(Plan& p, int cls) {
@@ -259,19 +261,14 @@ void DoubleSequence(Plan& p) {
   p.riichi = 1;
   p.calls = 0;
   AddPair(p, 0);
-  for (int tries = 0; !p.failed; ++tries) {
-    if (tries >= kMaxDraws) {
-      p.failed = true;
-      return;
-    }
+  DrawUntil(p, [&](int) {
     int suit = R() % 3;
     int s = suit * 10 + 1 + R() % 7;
-    if (SequenceFits(p, s, 2)) {
-      Sequence(p, s);
-      Sequence(p, s);
-      break;
-    }
-  }
+    if (!SequenceFits(p, s, 2)) return false;
+    Sequence(p, s);
+    Sequence(p, s);
+    return true;
+  });
   AddSequence(p, 0);
   AddTriplet(p, 0);
 }
@@ -279,12 +276,8 @@ void DoubleSequence(Plan& p) {
 void SevenPairs(Plan& p) {
   p.riichi = 1;
   p.calls = 0;
-  for (int pair = 0; pair < 7 && !p.failed; ++pair) {
-    for (int tries = 0;; ++tries) {
-      if (tries >= kMaxDraws) {
-        p.failed = true;
-        return;
-      }
+  for (int pair = 0; pair < 7; ++pair) {
+    DrawUntil(p, [&](int) {
       int k;
       if (R() % 4 == 0) {
         int suit = R() % 3;
@@ -292,12 +285,11 @@ void SevenPairs(Plan& p) {
       } else {
         k = 31 + R() % 7;
       }
-      if (p.Allowed(k) && p.pool[k] >= 3) {
-        p.Append(k, 0);
-        p.Append(k, 0);
-        break;
-      }
-    }
+      if (!p.Allowed(k) || p.pool[k] < 3) return false;
+      p.Append(k, 0);
+      p.Append(k, 0);
+      return true;
+    });
   }
 }
 
@@ -331,17 +323,12 @@ void ThreeColour(Plan& p) {
   p.riichi = 0;
   p.calls = 1;
   AddPair(p, 0);
-  for (int tries = 0; !p.failed; ++tries) {
-    if (tries >= kMaxDraws) {
-      p.failed = true;
-      return;
-    }
+  DrawUntil(p, [&](int) {
     int t = 1 + R() % 7;
-    if (SequenceFits(p, t, 1) && SequenceFits(p, t + 10, 1) && SequenceFits(p, t + 20, 1)) {
-      FixedSequences(p, {t, t + 10, t + 20}, true);
-      break;
-    }
-  }
+    if (!SequenceFits(p, t, 1) || !SequenceFits(p, t + 10, 1) || !SequenceFits(p, t + 20, 1)) return false;
+    FixedSequences(p, {t, t + 10, t + 20}, true);
+    return true;
+  });
   AddTriplet(p, 0);
 }
 
@@ -353,17 +340,12 @@ void Straight(Plan& p) {
   p.riichi = 0;
   p.calls = 1;
   AddPair(p, 0);
-  for (int tries = 0; !p.failed; ++tries) {
-    if (tries >= kMaxDraws) {
-      p.failed = true;
-      return;
-    }
+  DrawUntil(p, [&](int) {
     int s = (R() % 3) * 10;
-    if (SequenceFits(p, s + 1, 1) && SequenceFits(p, s + 4, 1) && SequenceFits(p, s + 7, 1)) {
-      FixedSequences(p, {s + 1, s + 4, s + 7}, true);
-      break;
-    }
-  }
+    if (!SequenceFits(p, s + 1, 1) || !SequenceFits(p, s + 4, 1) || !SequenceFits(p, s + 7, 1)) return false;
+    FixedSequences(p, {s + 1, s + 4, s + 7}, true);
+    return true;
+  });
   AddTriplet(p, 0);
 }
 
@@ -381,12 +363,12 @@ void ChosenKinds(Plan& p) {
   p.riichi = 0;
   p.calls = 0;
   auto pick = [&](int need) {
-    for (int tries = 0; tries < kMaxDraws; ++tries) {
-      int k = kSetKinds[R() % nk];
-      if (p.Allowed(k) && p.pool[k] >= need) return k;
-    }
-    p.failed = true;
-    return 0;
+    int k = 0;
+    DrawUntil(p, [&](int) {
+      k = kSetKinds[R() % nk];
+      return p.Allowed(k) && p.pool[k] >= need;
+    });
+    return k;
   };
   int k = pick(2);
   if (p.failed) return;
@@ -396,16 +378,13 @@ void ChosenKinds(Plan& p) {
     k = pick(3);
     if (!p.failed) Triplet(p, k);
   }
-  for (int i = 0; i < 2 && !p.failed; ++i) {
-    int tries = 0;
-    for (; tries < kMaxDraws; ++tries) {
+  for (int i = 0; i < 2; ++i) {
+    DrawUntil(p, [&](int) {
       int s = kStarts[R() % ns];
-      if (SequenceFits(p, s, 1)) {
-        Sequence(p, s);
-        break;
-      }
-    }
-    if (tries == kMaxDraws) p.failed = true;
+      if (!SequenceFits(p, s, 1)) return false;
+      Sequence(p, s);
+      return true;
+    });
   }
 }
 
@@ -442,17 +421,13 @@ void Style14(Plan& p) {
 void Style21(Plan& p) {
   p.riichi = 0;
   p.calls = 1;
-  for (int tries = 0;; ++tries) {
-    if (tries >= kMaxDraws) {
-      p.failed = true;
-      return;
-    }
+  DrawUntil(p, [&](int) {
     int k = 35 + R() % 3;
-    if (p.pool[k] >= 3) {
-      Triplet(p, k);
-      break;
-    }
-  }
+    if (p.pool[k] < 3) return false;
+    Triplet(p, k);
+    return true;
+  });
+  if (p.failed) return;  // the last set's choice below is not drawn either
   AddPair(p, 0);
   AddTriplet(p, 0);
   AddTriplet(p, 0);
@@ -552,15 +527,7 @@ void StyleRecipe(Plan& p, int style) {
     }
     case 20: case 24: case 33: case 41: ThreeWay(p, HalfFlush, RiichiSequences, Tanyao); return;
     case 21: Style21(p); return;
-    case 22: {
-      p.riichi = 0;
-      p.calls = 1;
-      int t = 1 + R() % 7;
-      FixedSequences(p, {t, t + 10, t + 20}, false);
-      AddTriplet(p, 0);
-      AddPair(p, 0);
-      return;
-    }
+    case 22: ThreeColourCalls(p); return;
     case 23: Style23(p); return;
     case 25: case 32: TwoWay(p, RiichiSequences, Tanyao); return;
     case 26: case 28: TanyaoOrHalfFlush(p); p.calls = 1; p.riichi = R() % 2; return;

@@ -351,7 +351,7 @@ int32_t Usefulness(MahjongState& st, int32_t x) {
   int k = KindOf(x), n = k % 10;
   if (!IsSuit(k)) {
     int orphans = 0;
-    for (int o : {1, 9, 11, 19, 21, 29, 31, 32, 33, 34, 35, 36, 37}) orphans += cnt[o] != 0;
+    for (int o = 0; o < kKinds; ++o) orphans += kTables.orphan[o] && cnt[o] != 0;
     return 5 * cnt[k] + orphans;
   }
   int v = 2 * cnt[k] + (n > 1 ? 2 * cnt[k - 1] : 0) + (n != 9 ? 2 * cnt[k + 1] : 0) +

@@ -15,7 +15,5 @@ void RegisterBuiltins();
 // comes from; without a source the difficulty is 1, the setting's default.
 void SetDifficultySource(int (*source)());
 int Difficulty();
-// Everything back to a fresh process (tests).
-void ResetMahjongForTest();
 
 }  // namespace mj

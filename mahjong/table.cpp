@@ -11,8 +11,6 @@
 namespace mj {
 namespace {
 
-bool ValidKind(int k) { return k > 0 && k < kKinds && kTables.valid[k]; }
-
 // Script values wrap around as the interpreter's arithmetic does.
 int32_t AddWrapped(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -87,8 +85,7 @@ int32_t KanKeepsWaits(HandArrays h, int kind) {
   HandRecord before{}, after{};
   int32_t n1 = HandWaits(h, &before);
   int m = MeldPositions(h.melds);
-  std::memcpy(after.tiles, h.tiles, sizeof after.tiles);
-  std::memcpy(after.meld_kinds, h.melds, sizeof after.meld_kinds);
+  CopyHand(h, &after);
   int out = m + 3, taken = 0;
   for (int i = m; i < kWinningPos && out <= kWinningPos; ++i) {
     if (taken < 3 && h.melds[i] == kConcealed && KindOf(h.tiles[i]) == kind) {
@@ -192,22 +189,22 @@ int32_t CanKan(Staging& s, int32_t own_turn) {
     return n;
   };
   if (s.my_is_reach != 0) {
-    if (!ValidKind(k) || held(k, kWinningPos - 1) != 3) return 0;
+    if (!IsTileKind(k) || held(k, kWinningPos - 1) != 3) return 0;
     return KanKeepsWaits(h, k);
   }
   if (own_turn != 0) {
     for (int kind = 1; kind < kKinds; ++kind) {
-      if (ValidKind(kind) && held(kind, kWinningPos) == 4) return 1;
+      if (IsTileKind(kind) && held(kind, kWinningPos) == 4) return 1;
     }
     return 0;
   }
-  return ValidKind(k) && held(k, kWinningPos - 1) == 3 ? 1 : 0;
+  return IsTileKind(k) && held(k, kWinningPos - 1) == 3 ? 1 : 0;
 }
 
 int32_t Kan(Staging& s, int p, int32_t tile) {
   HandArrays h{};
   int k = KindOf(tile);
-  if (!HandOf(s, p, &h) || !ValidKind(k)) return 0;
+  if (!HandOf(s, p, &h) || !IsTileKind(k)) return 0;
   int m = MeldPositions(h.melds);
   bool on_discard = h.tiles[kWinningPos] == kEmptySlot;
   int32_t tiles[kHandTiles];
@@ -276,7 +273,7 @@ int32_t Kan(Staging& s, int p, int32_t tile) {
 int32_t Pon(Staging& s, int p, int32_t tile) {
   HandArrays h{};
   int k = KindOf(tile);
-  if (!HandOf(s, p, &h) || !ValidKind(k)) return 0;
+  if (!HandOf(s, p, &h) || !IsTileKind(k)) return 0;
   int m = MeldPositions(h.melds);
   if (m + 3 > kWinningPos) return 0;
   int32_t tiles[kHandTiles];
@@ -296,7 +293,7 @@ int32_t Pon(Staging& s, int p, int32_t tile) {
 int32_t Chi(Staging& s, int p, int32_t tile, int32_t lowest) {
   HandArrays h{};
   int k = KindOf(tile);
-  if (!HandOf(s, p, &h) || !ValidKind(k)) return 0;
+  if (!HandOf(s, p, &h) || !IsTileKind(k)) return 0;
   if (!IsSuit(lowest) || lowest % 10 > 7 || k < lowest || k > lowest + 2) return 0;
   int m = MeldPositions(h.melds);
   if (m + 3 > kWinningPos) return 0;

@@ -84,5 +84,7 @@ inline bool IsHonour(int kind) { return kind >= 31 && kind <= 37; }
 inline bool IsWind(int kind) { return kind >= 31 && kind <= 34; }
 inline bool IsDragon(int kind) { return kind >= 35 && kind <= 37; }
 inline bool IsSuit(int kind) { return kind >= 1 && kind <= 29 && kind % 10 != 0; }
+// A kind some tile has (any other index, in range or not, is none).
+inline bool IsTileKind(int kind) { return kind > 0 && kind < kKinds && kTables.valid[kind]; }
 
 }  // namespace mj

@@ -10,8 +10,6 @@
 namespace mj {
 namespace {
 
-bool ValidKind(int kind) { return kind > 0 && kind < kKinds && kTables.valid[kind]; }
-
 // Takes the entry at index i: the entry at the draw position moves into its
 // place, the position advances, the counters follow.
 int32_t TakeAt(Wall& w, int i) {
@@ -29,10 +27,22 @@ int32_t TakeAt(Wall& w, int i) {
 
 bool Drawable(const Wall& w) { return w.count > 0 && w.count <= kWallSlots && w.pos >= 0 && w.pos < w.count; }
 
+enum Which { kAny, kFree, kReserved };
+
+// The undrawn entry of the kind nearest the end of the wall among the free,
+// the reserved or all entries; -1 when there is none.
+int LastOfKind(const Wall& w, int kind, Which which) {
+  for (int i = w.count - 1; i >= w.pos; --i) {
+    bool reserved = w.reserved[i] != 0;
+    if (KindOf(w.tiles[i]) == kind && (which == kAny || reserved == (which == kReserved))) return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int TileSetCount(int players, int kind) {
-  if (!ValidKind(kind)) return 0;
+  if (!IsTileKind(kind)) return 0;
   if (players == 3 && kind >= 2 && kind <= 8) return 0;
   return players >= 2 && players <= 4 ? 4 : 0;
 }
@@ -66,39 +76,30 @@ int32_t DrawNext(Wall& w) {
 }
 
 int32_t DrawKindPreferReserved(Wall& w, int kind) {
-  if (!Drawable(w) || !ValidKind(kind)) return -1;
-  for (int i = w.count - 1; i >= w.pos; --i) {
-    if (w.reserved[i] && KindOf(w.tiles[i]) == kind) return TakeAt(w, i);
-  }
-  for (int i = w.count - 1; i >= w.pos; --i) {
-    if (KindOf(w.tiles[i]) == kind) return TakeAt(w, i);
-  }
-  return -1;
+  if (!Drawable(w) || !IsTileKind(kind)) return -1;
+  int i = LastOfKind(w, kind, kReserved);
+  if (i < 0) i = LastOfKind(w, kind, kAny);
+  return i >= 0 ? TakeAt(w, i) : -1;
 }
 
 int32_t DrawKindFree(Wall& w, int kind) {
-  if (!Drawable(w) || !ValidKind(kind)) return -1;
-  for (int i = w.count - 1; i >= w.pos; --i) {
-    if (!w.reserved[i] && KindOf(w.tiles[i]) == kind) return TakeAt(w, i);
-  }
-  return -1;
+  if (!Drawable(w) || !IsTileKind(kind)) return -1;
+  int i = LastOfKind(w, kind, kFree);
+  return i >= 0 ? TakeAt(w, i) : -1;
 }
 
 int32_t ReserveKind(Wall& w, int kind) {
-  if (!Drawable(w) || !ValidKind(kind)) return -1;
-  for (int i = w.count - 1; i >= w.pos; --i) {
-    if (!w.reserved[i] && KindOf(w.tiles[i]) == kind) {
-      w.reserved[i] = 1;
-      w.free_count[kind] = std::max(0, w.free_count[kind] - 1);
-      return w.tiles[i];
-    }
-  }
-  return -1;
+  if (!Drawable(w) || !IsTileKind(kind)) return -1;
+  int i = LastOfKind(w, kind, kFree);
+  if (i < 0) return -1;
+  w.reserved[i] = 1;
+  w.free_count[kind] = std::max(0, w.free_count[kind] - 1);
+  return w.tiles[i];
 }
 
 bool ReturnTile(Wall& w, int32_t code) {
   int kind = KindOf(code);
-  if (!ValidKind(kind) || w.count <= 0 || w.count > kWallSlots || w.pos <= 0 || w.pos > w.count) return false;
+  if (!IsTileKind(kind) || w.count <= 0 || w.count > kWallSlots || w.pos <= 0 || w.pos > w.count) return false;
   ++w.free_count[kind];
   ++w.undrawn[kind];
   --w.pos;

@@ -149,20 +149,25 @@ bool TryWin(Game& g, int p, int32_t tile, bool self_draw) {
   return won;
 }
 
-void Discard(Game& g, int p, int32_t tile) {
-  int32_t* sute = p == kHuman ? g.s.my_sute : g.s.com_sute[p];
+int32_t* DiscardsOf(Game& g, int p) { return p == kHuman ? g.s.my_sute : g.s.com_sute[p]; }
+
+int DiscardCount(Game& g, int p) {
+  const int32_t* sute = DiscardsOf(g, p);
   int n = 0;
-  while (n < kDiscardSlots - 1 && sute[n] != -1) ++n;
-  sute[n] = tile;
+  while (n < kDiscardSlots && sute[n] != -1) ++n;
+  return n;
+}
+
+// The list keeps its last slot for the -1 that ends it.
+void Discard(Game& g, int p, int32_t tile) {
+  DiscardsOf(g, p)[std::min(DiscardCount(g, p), kDiscardSlots - 1)] = tile;
   g.s.last_sute = tile;
   g.s.last_sute_pl = p;
 }
 
 void TakeBackLastDiscard(Game& g, int p) {
-  int32_t* sute = p == kHuman ? g.s.my_sute : g.s.com_sute[p];
-  int n = 0;
-  while (n < kDiscardSlots && sute[n] != -1) ++n;
-  if (n > 0) sute[n - 1] = -1;
+  int n = DiscardCount(g, p);
+  if (n > 0) DiscardsOf(g, p)[n - 1] = -1;
 }
 
 // The human seat: keeps a waiting hand by throwing the drawn tile, else
@@ -208,9 +213,7 @@ bool Turn(Game& g, int p, int* next) {
     t = ComDraw(g.st, p);
     if (t < 0) return false;
     if (TryWin(g, p, t, true)) return false;
-    int d = 0;
-    while (d < kDiscardSlots && s.com_sute[p][d] != -1) ++d;
-    if (!s.com_is_tenpai[p] && d >= s.com_te_susunda[p] && ComTenpaiDiscard(g.st, p, t)) {
+    if (!s.com_is_tenpai[p] && DiscardCount(g, p) >= s.com_te_susunda[p] && ComTenpaiDiscard(g.st, p, t)) {
       s.com_is_tenpai[p] = 1;
       ++g.tally.tenpai;
       ComShowHand(s, p);

@@ -25,7 +25,7 @@ void MakeTable(int players) {
   rt::ResetMachine();
   rt::ClearVarTable(&rt::g_vm.eternal);
   rt::g_vm.cur = rt::FindThread(0);
-  mj::ResetMahjongForTest();
+  mj::ResetMahjongState();
   for (int i = 0; i < mj::BridgeVariableCount(); ++i) {
     mj::BridgeVariable v = mj::BridgeVariableAt(i);
     rt::Cell c = rt::IntCell(0);

@@ -128,7 +128,6 @@ func $mj_reset() {
   @M_yaku_is_tumo = 0;
   @M_yaku_is_reach = 0;
   @M_yaku_my_kaze = 0;
-  @M_maj_mode = 4;
 }
 
 // --- drawing ---
