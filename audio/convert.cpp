@@ -15,20 +15,11 @@
 namespace snd {
 namespace {
 
-// One input frame as 16-bit-scale values, already mixed to the output's
-// channel count.
+// One input frame as 16-bit-scale values, mixed to the output's channel
+// count (v[1] is the right side, unused for mono output).
 void ReadFrame(const uint8_t* p, const WaveFormat& from, int out_channels, int32_t* v) {
-  int32_t s[2];
-  for (int c = 0; c < from.channels; ++c)
-    s[c] = from.bits == 8 ? (int32_t{p[c]} - 128) * 256 : int32_t{static_cast<int16_t>(p[2 * c] | p[2 * c + 1] << 8)};
-  if (from.channels == out_channels) {
-    v[0] = s[0];
-    v[1] = s[from.channels - 1];
-  } else if (out_channels == 2) {
-    v[0] = v[1] = s[0];
-  } else {
-    v[0] = (s[0] + s[1]) / 2;
-  }
+  ReadPcmFrame(p, from, &v[0], &v[1]);
+  if (from.channels == 2 && out_channels == 1) v[0] = (v[0] + v[1]) / 2;
 }
 
 void WriteFrame(const int32_t* v, const WaveFormat& to, std::vector<uint8_t>* out) {

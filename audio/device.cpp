@@ -65,21 +65,7 @@ void UpdateGains(DeviceBuffer* b) {
 }
 
 inline void FetchFrame(const DeviceBuffer* b, uint32_t idx, int32_t* l, int32_t* r) {
-  const uint8_t* p = b->data.data() + static_cast<size_t>(idx) * b->format.block_align;
-  if (b->format.bits == 16) {
-    int16_t s0, s1;
-    std::memcpy(&s0, p, 2);
-    if (b->format.channels == 2) {
-      std::memcpy(&s1, p + 2, 2);
-    } else {
-      s1 = s0;
-    }
-    *l = s0;
-    *r = s1;
-  } else {
-    *l = (static_cast<int32_t>(p[0]) - 128) * 256;
-    *r = b->format.channels == 2 ? (static_cast<int32_t>(p[1]) - 128) * 256 : *l;
-  }
+  ReadPcmFrame(b->data.data() + static_cast<size_t>(idx) * b->format.block_align, b->format, l, r);
 }
 
 // Unity-rate 16-bit copy without interpolation: the common case (buffers at

@@ -3,6 +3,7 @@
 // the Microsoft ADPCM coefficient table read from the format's extension.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace snd {
@@ -51,5 +52,24 @@ inline bool SamePcm(const WaveFormat& a, const WaveFormat& b) {
 
 // The byte value of silence in data of this format.
 inline uint8_t SilenceByte(const WaveFormat& f) { return f.bits == 8 ? 0x80 : 0x00; }
+
+// One frame of playable PCM at p as 16-bit-scale values: left and right, a
+// mono sample on both sides.
+inline void ReadPcmFrame(const uint8_t* p, const WaveFormat& f, int32_t* l, int32_t* r) {
+  if (f.bits == 16) {
+    int16_t s0, s1;
+    std::memcpy(&s0, p, 2);
+    if (f.channels == 2) {
+      std::memcpy(&s1, p + 2, 2);
+    } else {
+      s1 = s0;
+    }
+    *l = s0;
+    *r = s1;
+  } else {
+    *l = (static_cast<int32_t>(p[0]) - 128) * 256;
+    *r = f.channels == 2 ? (static_cast<int32_t>(p[1]) - 128) * 256 : *l;
+  }
+}
 
 }  // namespace snd

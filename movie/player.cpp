@@ -73,7 +73,6 @@ struct Player {
   int64_t loop_offset = 0;   // added to every time after a loop
   int64_t last_ms = 0;       // the latest time decoded (the loop's length)
   bool any_video = false;
-  bool started_seen = false;  // the worker's copy of started
   int64_t frame_ms = 40;      // one video frame (the loop's last frame lasts this)
 };
 
@@ -146,6 +145,7 @@ void FeedSound(Player* p) {
   if (!p->buffer) return;
   const uint32_t align = p->out.block_align;
   int64_t played_now;
+  bool started;
   {
     std::lock_guard<std::recursive_mutex> dev(snd::DeviceLock());
     uint32_t cursor = snd::PlayCursor(p->buffer);
@@ -161,6 +161,7 @@ void FeedSound(Player* p) {
       p->write_pos = cursor;
     }
     played_now = p->played;
+    started = p->started;
   }
   const int64_t rate = p->out.rate;
   int64_t lead = p->written - played_now;
@@ -179,11 +180,6 @@ void FeedSound(Player* p) {
   if (sound_over && p->real_end < 0) p->real_end = p->written;
   if (room > 0 && (sound_over || (lead < kStarveMs * rate / 1000 && p->buffer_playing)))
     WriteRing(p, nullptr, static_cast<uint32_t>(std::min<int64_t>(room, rate * kStarveMs / 1000)) * align);
-  bool started;
-  {
-    std::lock_guard<std::mutex> lock(p->m);
-    started = p->started;
-  }
   if (started && !p->buffer_playing) {
     std::lock_guard<std::recursive_mutex> dev(snd::DeviceLock());
     p->last_cursor = snd::PlayCursor(p->buffer);
@@ -203,30 +199,25 @@ bool SoundFinished(Player* p) {
 // --- video ---
 
 void QueueFrame(Player* p, AVFrame* f, int64_t ms) {
-  int w, h;
+  Picture pic;
+  pic.ms = ms;
   {
     std::lock_guard<std::mutex> lock(p->m);
-    w = p->pic_w;
-    h = p->pic_h;
     if (p->any_video && ms < ClockLocked(p) - kLateMs) {
       ++p->stats.dropped;
       return;
     }
-  }
-  p->sws = sws_getCachedContext(p->sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), w, h,
-                                AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!p->sws) return;
-  Picture pic;
-  pic.width = w;
-  pic.height = h;
-  pic.ms = ms;
-  {
-    std::lock_guard<std::mutex> lock(p->m);
+    pic.width = p->pic_w;
+    pic.height = p->pic_h;
     if (!p->spare.empty()) {
       pic.pixels.swap(p->spare.back());
       p->spare.pop_back();
     }
   }
+  const int w = pic.width, h = pic.height;
+  p->sws = sws_getCachedContext(p->sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), w, h,
+                                AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!p->sws) return;
   pic.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
   uint8_t* dst[4] = {pic.pixels.data(), nullptr, nullptr, nullptr};
   int stride[4] = {w * 4, 0, 0, 0};
@@ -236,11 +227,6 @@ void QueueFrame(Player* p, AVFrame* f, int64_t ms) {
   p->any_video = true;
   p->first_ready = true;
   p->cv.notify_all();
-}
-
-bool QueueFull(Player* p) {
-  std::lock_guard<std::mutex> lock(p->m);
-  return p->queue.size() >= kQueuedFrames;
 }
 
 // One decoded frame placed on the movie's time line; false when the part
@@ -273,14 +259,15 @@ bool Restart(Player* p) {
 void Work(Player* p) {
   while (!p->abort.load()) {
     FeedSound(p);
-    bool done;
+    bool done, queue_full, started;
     {
       std::lock_guard<std::mutex> lock(p->m);
       done = p->decoding_done;
-      p->started_seen = p->started;
+      queue_full = p->queue.size() >= kQueuedFrames;
+      started = p->started;
     }
-    bool sound_room = !p->started_seen || !p->buffer || p->pending.size() < p->ring_bytes;
-    if (!done && !QueueFull(p) && sound_room) {
+    bool sound_room = !started || !p->buffer || p->pending.size() < p->ring_bytes;
+    if (!done && !queue_full && sound_room) {
       bool is_video = false;
       int r = NextFrame(&p->demux, p->frame, &is_video);
       if (r == 1 && TakeDecoded(p, is_video)) continue;

@@ -14,6 +14,7 @@
 
 #include "game_fixture.h"
 #include "host/menu.h"
+#include "tests/audio/fixtures.h"
 
 namespace {
 
@@ -55,14 +56,6 @@ struct Played {
   std::vector<int16_t> sound;  // stereo, when captured
 };
 
-std::vector<int16_t> ReadCapture(const std::string& path) {
-  std::string wav = vtest::ReadFile(path);
-  std::vector<int16_t> pcm;
-  for (size_t i = 44; i + 1 < wav.size(); i += 2)
-    pcm.push_back(static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | (static_cast<uint8_t>(wav[i + 1]) << 8)));
-  return pcm;
-}
-
 // Compiles the script as the game's start and plays it to its system_end.
 Played PlayScript(const vtest::Game& g, const std::string& body, std::vector<std::string> args = {},
                   bool capture = false, std::vector<std::string> env = {}) {
@@ -78,7 +71,7 @@ Played PlayScript(const vtest::Game& g, const std::string& body, std::vector<std
   p.run = vtest::Play(g, launch);
   std::string why;
   EXPECT_TRUE(vtest::ReadPng(shot, &p.window, &why)) << why << "\n" << p.run.err;
-  if (capture) p.sound = ReadCapture(cap);
+  if (capture) audiotest::ReadWav16(cap, &p.sound);
   return p;
 }
 
@@ -96,7 +89,6 @@ std::string Hex(uint32_t v) {
   return buf;
 }
 
-// The colour of the window at a game point.
 // The colour at a point of the game image: in window mode the menu strip
 // lies above the image.
 uint32_t At(const Played& p, int x, int y) {
