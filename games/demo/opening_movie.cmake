@@ -3,10 +3,10 @@
 # fading in and out, over the title music's intro; MPEG-1 video with MP2
 # sound, four seconds. The game plays it from movie/opening.mpg when it
 # starts (scripts/opening.mjs), before the title.
+# The demo's start script always plays it, so the movie is not optional.
 find_program(FFMPEG_PROGRAM ffmpeg)
 if(NOT FFMPEG_PROGRAM)
-  message(STATUS "ffmpeg not found: the demo is built without its opening movie")
-  return()
+  message(FATAL_ERROR "ffmpeg not found: the demo's opening movie needs it (scripts/install-deps.sh installs it)")
 endif()
 
 set(fades "fade=t=in:st=0:d=0.5,fade=t=out:st=1.5:d=0.5")
