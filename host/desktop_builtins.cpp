@@ -85,7 +85,7 @@ bool OpenUrl(const std::string& utf8) {
   static const char* const kSchemes[] = {"http://", "https://", "mailto:"};
   bool allowed = false;
   for (const char* s : kSchemes)
-    if (utf8.compare(0, std::string(s).size(), s) == 0) allowed = true;
+    if (utf8.rfind(s, 0) == 0) allowed = true;
   if (!allowed) return false;
   return OpenExternally(utf8, true);
 }

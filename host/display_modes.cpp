@@ -54,18 +54,16 @@ void ApplyScroll() { SetScrollOffset(g_disp.shift_x + g_disp.fit_x, g_disp.shift
 
 bool IgnoreScreenMode() { return cfg::EnvInt("IGNORESCREENMODE", 0) != 0; }
 
-std::vector<DisplayModeEntry> OfferedModes() {
-  std::vector<DisplayModeEntry> out;
-  for (const DisplayMode& m : DisplayModes()) out.push_back(DisplayModeEntry{m.w, m.h, m.bits});
-  return out;
+// The resolution search over the modes the display offers now.
+void SearchCanvas(int w, int h) {
+  std::vector<DisplayMode> modes = DisplayModes();
+  ChooseFullScreenSize(w, h, g_disp.wide, modes.data(), static_cast<int>(modes.size()), &g_disp.W, &g_disp.H);
 }
 
 // The resolution, unless the stored settings gave one.
 void ChooseCanvas() {
   if (g_disp.stored_size && g_disp.W > 0 && g_disp.H > 0) return;
-  std::vector<DisplayModeEntry> modes = OfferedModes();
-  ChooseFullScreenSize(g_disp.w, g_disp.h, g_disp.wide, modes.data(), static_cast<int>(modes.size()), &g_disp.W,
-                       &g_disp.H);
+  SearchCanvas(g_disp.w, g_disp.h);
 }
 
 void ClearScreenPage() {
@@ -150,9 +148,7 @@ BuiltinStatus screen_size(Args& a) {
 // The resolution, chosen now for width x height when it is not chosen yet.
 void ChooseCanvasFor(Args& a) {
   if (g_disp.W > 0 && g_disp.H > 0) return;
-  std::vector<DisplayModeEntry> modes = OfferedModes();
-  ChooseFullScreenSize(std::max(1, a.Int(1)), std::max(1, a.Int(2)), g_disp.wide, modes.data(),
-                       static_cast<int>(modes.size()), &g_disp.W, &g_disp.H);
+  SearchCanvas(std::max(1, a.Int(1)), std::max(1, a.Int(2)));
 }
 
 BuiltinStatus fullscreen_width(Args& a) {

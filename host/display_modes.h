@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/window.h"
+
 namespace host {
 
 // Start-up: the stored display settings and the window's first size.
@@ -57,9 +59,8 @@ void ResetDisplayModes();
 
 // Aspect class of a w x h mode (0 up to 4:3-like, 1 16:10-like, 2 wider).
 int AspectClass(int w, int h);
-struct DisplayModeEntry {
-  int w, h, bits;
-};
+// A mode the display offers, as the platform lists it.
+using DisplayModeEntry = plat::DisplayMode;
 // The resolution search: for the client size, the wide mode and the modes
 // the display offers. Writes W and H; both are the client size when
 // nothing fits (or wide mode is 0).

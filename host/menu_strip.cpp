@@ -81,6 +81,8 @@ bool HasVisibleChildren(int index) {
   return false;
 }
 
+// The items of one sub-menu, or of the bar itself (parent -1: its
+// sub-menus and the commands that sit on it directly).
 void DrawItems(int parent) {
   const std::vector<MenuItem>& items = MenuItems();
   bool pending_separator = false;
@@ -102,6 +104,7 @@ void DrawItems(int parent) {
     if (IsSubMenu(m)) {
       if (TakeLetter(m)) ImGui::OpenPopup(id.c_str());
       if (ImGui::BeginMenu(id.c_str())) {
+        if (parent == -1) g_strip.any_open = true;
         DrawItems(static_cast<int>(i));
         ImGui::EndMenu();
       }
@@ -125,24 +128,7 @@ void DrawBar() {
   ImGui::PushStyleColor(ImGuiCol_PopupBg, ImVec4(0.94f, 0.94f, 0.92f, 1.0f));
   g_strip.any_open = false;
   if (ImGui::BeginMainMenuBar()) {
-    for (size_t i = 0; i < items.size(); ++i) {
-      const MenuItem& m = items[i];
-      if (m.parent != -1 || m.removed) continue;
-      std::string label, hint;
-      SplitText(m.text, &label, &hint);
-      std::string id = label + "##" + std::to_string(i);
-      if (IsSubMenu(m)) {
-        if (!HasVisibleChildren(static_cast<int>(i))) continue;
-        if (TakeLetter(m)) ImGui::OpenPopup(id.c_str());
-        if (ImGui::BeginMenu(id.c_str())) {
-          g_strip.any_open = true;
-          DrawItems(static_cast<int>(i));
-          ImGui::EndMenu();
-        }
-      } else if (ImGui::MenuItem(id.c_str(), nullptr, m.checked, !m.greyed) || (TakeLetter(m) && !m.greyed)) {
-        g_strip.chosen = m.id;
-      }
-    }
+    DrawItems(-1);
     ImGui::EndMainMenuBar();
     g_strip.letter = 0;  // a letter no item names
   }

@@ -5,6 +5,8 @@
 // system request for the scripts.
 #include "host/shell_window.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <ctime>
 
@@ -270,10 +272,7 @@ void CaptureScreen() {
 void OpenHelpFile() {
   char help[260];
   cfg::EnvString("HELP_FILE", help, sizeof help, "none");
-  std::string name = help;
-  bool none = name.size() == 4;
-  for (size_t i = 0; none && i < 4; ++i) none = (name[i] | 0x20) == "none"[i];
-  if (none || name.empty()) {
+  if (help[0] == '\0' || strcasecmp(help, "none") == 0) {
     RemoveMenuItem(40028);
     RemoveMenuItem(40042);
     return;

@@ -53,6 +53,17 @@ void Reap(pid_t pid) {
   }).detach();
 }
 
+// Starts a program found on PATH with this argument vector (no shell):
+// its process id, or -1 when it could not be started.
+pid_t SpawnOnPath(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
 std::string Unquote(std::string v) {
   if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
   return v;
@@ -83,23 +94,16 @@ InstanceLock AcquireInstanceLock(const char* caption, const std::string& folder)
 
 bool OpenWithDesktop(const std::string& target) {
   if (target.empty()) return false;
-  std::string arg0 = "xdg-open";
-  std::string arg1 = target;
-  char* argv[] = {arg0.data(), arg1.data(), nullptr};
-  pid_t pid;
-  if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+  pid_t pid = SpawnOnPath({"xdg-open", target});
+  if (pid < 0) return false;
   Reap(pid);
   return true;
 }
 
 int RunAndWait(const std::vector<std::string>& args) {
   if (args.empty()) return -1;
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  pid_t pid = SpawnOnPath(args);
+  if (pid < 0) return -1;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return -1;

@@ -11,8 +11,12 @@
 
 #include "runtime/builtin.h"
 #include "game_fixture.h"
+#include "host_e2e.h"
 
 namespace {
+
+using host_e2e::Lines;
+using host_e2e::RunWithInput;
 
 const char kInit[] =
     ".function \"$init@GLOBAL\" init\n"
@@ -25,14 +29,6 @@ std::string Program(const std::string& main_body, const std::string& functions =
 }
 
 std::string Log(const char* text) { return "  push_s \"" + std::string(text) + "\"\n  bcallp debugout 1\n"; }
-
-// The game's log lines, without the empty ones.
-std::vector<std::string> Lines(const vtest::Game& g) {
-  std::vector<std::string> out;
-  for (const std::string& line : vtest::LogLines(g.dir))
-    if (!line.empty()) out.push_back(line);
-  return out;
-}
 
 // Assembles the listing into the game's START.MJO (or the given object).
 bool Script(const vtest::Game& g, const std::string& listing, const std::string& object = "START.MJO") {
@@ -60,8 +56,7 @@ TEST(Input, ClickEndsWaitButtonWithTheDecideBit) {
     vtest::Game g = vtest::MakeGame(std::string("wait_button_") + c.name);
     vtest::WriteFile(g, "velnor.env", "TITLEBAR wait_button\n");
     ASSERT_TRUE(Script(g, Program("  bcall wait_button 0\n  bcallp debugout 1\n  bcallp system_end 0\n  ret\n")));
-    vtest::WriteFile(g, "input.txt", c.input);
-    vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 10000);
+    vtest::Run r = RunWithInput(g, c.input, 10000);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(Lines(g), std::vector<std::string>{c.expected});
   }
@@ -73,10 +68,10 @@ TEST(Input, ClickOutsideTheGameAreaDoesNotDecide) {
   ASSERT_TRUE(Script(g, Program("  bcall wait_button 0\n  bcallp debugout 1\n  bcallp system_end 0\n  ret\n")));
   // The first click lands on the status strip below the image, the second
   // inside: only the second decides, and the run ends with it.
-  vtest::WriteFile(g, "input.txt",
-              "50 mouse_move 100 210\n60 button_down left\n70 button_up left\n"
-              "300 mouse_move 100 100\n310 button_down left\n320 button_up left\n");
-  vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 10000);
+  vtest::Run r = RunWithInput(g,
+                              "50 mouse_move 100 210\n60 button_down left\n70 button_up left\n"
+                              "300 mouse_move 100 100\n310 button_down left\n320 button_up left\n",
+                              10000);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Lines(g), std::vector<std::string>{"1"});
 }
@@ -88,8 +83,7 @@ TEST(Input, DecideTargetJumpsOnAClick) {
                                "  push_i 60000\n  bcallp wait 1\n" + Log("timed out") +
                                "  bcallp system_end 0\n"
                                "clicked:\n" + Log("clicked") + "  bcallp system_end 0\n  ret\n")));
-  vtest::WriteFile(g, "input.txt", "100 mouse_move 5 5\n120 button_down left\n140 button_up left\n");
-  vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 20000);
+  vtest::Run r = RunWithInput(g, "100 mouse_move 5 5\n120 button_down left\n140 button_up left\n", 20000);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Lines(g), (std::vector<std::string>{"waiting", "clicked"}));
 }
@@ -100,8 +94,7 @@ TEST(Input, CtrlHeldSkipsWaits) {
   // A wait of a minute ends at once while Ctrl forces skipping.
   ASSERT_TRUE(Script(g, Program(Log("waiting") + "  push_i 60000\n  bcallp wait 1\n" + Log("skipped") +
                                "  bcallp system_end 0\n  ret\n")));
-  vtest::WriteFile(g, "input.txt", "100 key_down 17\n");
-  vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 20000);
+  vtest::Run r = RunWithInput(g, "100 key_down 17\n", 20000);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Lines(g), (std::vector<std::string>{"waiting", "skipped"}));
 }
@@ -121,8 +114,7 @@ TEST(Input, ShiftSelectsReadSkipAndReleaseRestoresAuto) {
                                "  bcallp wait_button_release 0\n"
                                "  bcall skip_flags_get 0\n  bcallp debugout 1\n"
                                "  bcallp system_end 0\n  ret\n")));
-  vtest::WriteFile(g, "input.txt", "100 key_down 16\n400 key_up 16\n");
-  vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 20000);
+  vtest::Run r = RunWithInput(g, "100 key_down 16\n400 key_up 16\n", 20000);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Lines(g), (std::vector<std::string>{"4", "2", "4"}));
 }
@@ -143,10 +135,10 @@ TEST(Input, HotAreaCallbacksFireInOrder) {
   // hotarea_add(id 7, x 100, y 100, w 80, h 50, enter, leave, click, key 0):
   // arguments are pushed last first.
   ASSERT_TRUE(Script(g, ".entry main\n" + fn + kInit + functions + "main:\n" + main_body));
-  vtest::WriteFile(g, "input.txt",
-              "100 mouse_move 20 20\n200 mouse_move 120 120\n400 button_down left\n420 button_up left\n"
-              "600 mouse_move 300 300\n");
-  vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 20000);
+  vtest::Run r = RunWithInput(g,
+                              "100 mouse_move 20 20\n200 mouse_move 120 120\n400 button_down left\n420 button_up left\n"
+                              "600 mouse_move 300 300\n",
+                              20000);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Lines(g), (std::vector<std::string>{"enter", "click", "leave"}));
 }
@@ -182,8 +174,7 @@ TEST(Input, KeyboardMovesBetweenHotAreas) {
                           "loop:\n  bcallp hotarea_poll 0\n  jmp loop\n  ret\n";
   ASSERT_TRUE(Script(g, ".entry main\n" + std::string(kInit) + AreaCallbacks(1, false) + AreaCallbacks(2, true) +
                        "main:\n" + main_body));
-  vtest::WriteFile(g, "input.txt", "300 key_down 39\n320 key_up 39\n600 key_down 13\n620 key_up 13\n");
-  vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 20000);
+  vtest::Run r = RunWithInput(g, "300 key_down 39\n320 key_up 39\n600 key_down 13\n620 key_up 13\n", 20000);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Lines(g), (std::vector<std::string>{"enter1", "leave1", "enter2", "click2"}));
 }
@@ -222,8 +213,7 @@ TEST(Input, MouseCallbacksSeePressesDragsAndDoubleClicks) {
     vtest::Game g = vtest::MakeGame(std::string("mouse_events_") + c.name);
     vtest::WriteFile(g, "velnor.env", "TITLEBAR mouse\n");
     ASSERT_TRUE(Script(g, ".entry main\n" + std::string(kInit) + functions + "main:\n" + main_body));
-    vtest::WriteFile(g, "input.txt", c.input);
-    vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 1500);
+    vtest::Run r = RunWithInput(g, c.input, 1500);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(Lines(g), c.expected);
   }

@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "host_e2e.h"
 
 namespace {
+
+using host_e2e::Lines;
+using host_e2e::RunWithInput;
 
 // A game whose initialiser hooks every request event to a handler that
 // logs its name, runs the body, then waits (the scripted input arrives
@@ -59,13 +63,6 @@ std::string WithHandler(std::string source, const std::string& from, const std::
   return source;
 }
 
-std::vector<std::string> Lines(const vtest::Game& g) {
-  std::vector<std::string> out;
-  for (const std::string& line : vtest::LogLines(g.dir))
-    if (!line.empty()) out.push_back(line);
-  return out;
-}
-
 struct Case {
   const char* name;
   const char* env;    // velnor.env lines besides the title
@@ -80,8 +77,7 @@ void RunCases(const std::vector<Case>& cases) {
     SCOPED_TRACE(c.name);
     vtest::Game g = vtest::MakeGame(std::string("shell_") + c.name, std::string("TITLEBAR shell\n") + c.env);
     ASSERT_TRUE(vtest::Compile(g, "start", Game(c.body)));
-    vtest::WriteFile(g, "input.txt", c.input);
-    vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt", std::string("--boxes=") + c.boxes, "--dialogs="}, 20000);
+    vtest::Run r = RunWithInput(g, c.input, 20000, {std::string("--boxes=") + c.boxes, "--dialogs="});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     std::vector<std::string> expected = c.expected;
     expected.push_back("end");
@@ -134,8 +130,7 @@ TEST(Shell, F11InReleaseMode) {
   std::string source = WithHandler(Game(""), "func $on_f11() { debugout(\"f11\"); }",
                                    "func $on_f11() { reg_write_int(\"SeenF11\", 7); }");
   ASSERT_TRUE(vtest::Compile(g, "start", source));
-  vtest::WriteFile(g, "input.txt", "100 key_down 0x7A\n");
-  vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 20000);
+  vtest::Run r = RunWithInput(g, "100 key_down 0x7A\n", 20000);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::string ini = vtest::ReadFile(g.dir + "/.config/velnor/VELNOR_SYSTEM/VELNOR_RUNTIME.ini");
   EXPECT_NE(ini.find("SeenF11"), std::string::npos) << ini;
@@ -193,8 +188,7 @@ func $finish() {
   source = WithHandler(source, "func $on_interrupt() { debugout(\"interrupt\"); }",
                        "func $on_interrupt() { debugout(\"interrupt\"); $finish(); }");
   ASSERT_TRUE(vtest::Compile(g, "start", source));
-  vtest::WriteFile(g, "input.txt", "100 key_down 0x72\n400 key_down 0x72\n700 key_down 0x7B\n");
-  vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt"}, 20000);
+  vtest::Run r = RunWithInput(g, "100 key_down 0x72\n400 key_down 0x72\n700 key_down 0x7B\n", 20000);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Lines(g), (std::vector<std::string>{"load", "begin 0", "interrupt", "finish 0", "help", "end"})) << r.err;
 }
@@ -210,8 +204,7 @@ TEST(Shell, CloseAsksTheQuestion) {
     SCOPED_TRACE(a.box);
     vtest::Game g = vtest::MakeGame(std::string("shell_close_") + a.box, "TITLEBAR close\n");
     ASSERT_TRUE(vtest::Compile(g, "start", Game("wait(500);\ndebugout(\"flag\", reg_read_int(\"AbnormalTerminateFlg\"));\n")));
-    vtest::WriteFile(g, "input.txt", "100 close\n");
-    vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt", std::string("--boxes=") + a.box}, 20000);
+    vtest::Run r = RunWithInput(g, "100 close\n", 20000, {std::string("--boxes=") + a.box});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("終了してよろしいですか？"), std::string::npos) << r.err;
     std::vector<std::string> expected = a.expected;
@@ -293,8 +286,7 @@ TEST(Shell, MenuCommandsOpenTheirDialogs) {
     SCOPED_TRACE(c.id);
     vtest::Game g = vtest::MakeGame("shell_dialog_" + std::to_string(c.id), std::string("TITLEBAR shell\n") + c.env);
     ASSERT_TRUE(vtest::Compile(g, "start", Game("")));
-    vtest::WriteFile(g, "input.txt", "100 menu " + std::to_string(c.id) + "\n");
-    vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt", "--dialogs=press:2"}, 20000);
+    vtest::Run r = RunWithInput(g, "100 menu " + std::to_string(c.id) + "\n", 20000, {"--dialogs=press:2"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find(c.opened), std::string::npos) << r.err;
     EXPECT_EQ(Lines(g).back(), "end");
@@ -302,8 +294,7 @@ TEST(Shell, MenuCommandsOpenTheirDialogs) {
   // The item the variant lacks does nothing.
   vtest::Game g = vtest::MakeGame("shell_dialog_absent", "TITLEBAR shell\n");
   ASSERT_TRUE(vtest::Compile(g, "start", Game("")));
-  vtest::WriteFile(g, "input.txt", "100 menu 40041\n100 menu 40050\n");
-  vtest::Run r = vtest::RunVelnor(g, {"--input=" + g.dir + "/input.txt", "--dialogs=press:2"}, 20000);
+  vtest::Run r = RunWithInput(g, "100 menu 40041\n100 menu 40050\n", 20000, {"--dialogs=press:2"});
   EXPECT_EQ(r.err.find("dialog open"), std::string::npos) << r.err;
 }
 
