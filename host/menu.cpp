@@ -12,6 +12,7 @@
 #include "host/input.h"
 #include "host/shell_state.h"
 #include "host/system_requests.h"
+#include "movie/movie.h"
 #include "persist/persist.h"
 
 namespace host {
@@ -220,7 +221,7 @@ void RefreshMenu() {
   Check(40029, Shell().topmost != 0);
   Grey(40048, !NextChoiceMarked());
   Grey(40047, !PreviousChoiceMarked());
-  const int method = cfg::SettingInt("MoviePlayMethod", 2);
+  const int method = movie::StoredMovieMethod();
   Check(40040, method == 0);
   Check(40052, method == 1);
   Check(40053, method == 2);

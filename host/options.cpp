@@ -116,6 +116,7 @@ bool ParseOptions(int argc, char** argv, Options* out) {
   MakeAbsolute(&out->game_dir);
   MakeAbsolute(&out->screenshot);
   MakeAbsolute(&out->input);
+  MakeAbsolute(&out->screenshot_window);
   return true;
 }
 

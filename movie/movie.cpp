@@ -43,6 +43,7 @@ struct MovieWindow {
 
 struct MovieState {
   int method = 0;
+  int stored_method = 2;  // the choice for the next start-up, as the menu shows it
   GameToWindowFn to_window = [](int x, int y, int* wx, int* wy) {
     *wx = x;
     *wy = y;
@@ -197,6 +198,7 @@ void SetOneShotVolume(int volume) { g_mv.oneshot = std::clamp(volume, 0, 1000); 
 
 void Init(int method, GameToWindowFn to_window) {
   g_mv.method = method;
+  g_mv.stored_method = method;
   if (to_window) g_mv.to_window = to_window;
 }
 
@@ -206,7 +208,12 @@ void Shutdown() { CloseMovie(); }
 
 int MovieMethod() { return g_mv.method; }
 
-void StoreMovieMethod(int method) { cfg::SetSettingInt(kMethodValue, method); }
+void StoreMovieMethod(int method) {
+  g_mv.stored_method = method;
+  cfg::SetSettingInt(kMethodValue, method);
+}
+
+int StoredMovieMethod() { return g_mv.stored_method; }
 
 void CloseMovie() {
   DropPlayer();

@@ -29,6 +29,9 @@ int MovieMethod();
 // Stores the method for the next start-up (the menu's method items:
 // 0 movies off, 1 and 2 the two methods).
 void StoreMovieMethod(int method);
+// The method stored for the next start-up (the menu's check marks), kept in
+// memory so that the menu, refreshed every frame, never reads the settings.
+int StoredMovieMethod();
 
 // --- operations for other subsystems ---
 // Closes the movie window (movie_stop, loads, returning to the title).

@@ -79,12 +79,14 @@ TEST(Options, RelativePathsAreTheStartingFolders) {
   vtest::WriteFile(here / "in.txt", "# nothing happens\n");
   std::string out, err;
   int code = vtest::RunProgram({vtest::VelnorBinary(), "--headless", "--quit-after-ms=5000", "--screenshot=shot.png",
-                                "--input=in.txt", g.dir},
+                                "--screenshot-window=window.png", "--input=in.txt", g.dir},
                                &out, &err, here.path, 60000, vtest::GameEnvironment(g));
   EXPECT_EQ(code, 0) << err;
-  vtest::Pixels shot;
-  EXPECT_TRUE(vtest::ReadPng(here / "shot.png", &shot)) << err;
-  EXPECT_FALSE(vtest::FileExists(g.dir + "/shot.png"));
+  for (const char* name : {"shot.png", "window.png"}) {
+    vtest::Pixels shot;
+    EXPECT_TRUE(vtest::ReadPng(here / name, &shot)) << name << "\n" << err;
+    EXPECT_FALSE(vtest::FileExists(g.dir + "/" + name)) << name;
+  }
 }
 
 TEST(Options, MissingStartFilesAreNamedWithTheirFolder) {
