@@ -134,7 +134,7 @@ void FreePage(Page* p) {
 bool PageSizeAllowed(int32_t width, int32_t height, bool eight_bit) {
   if (width < 1 || height < 1) return false;
   const int64_t stride = ((eight_bit ? int64_t{width} : int64_t{width} * 3) + 3) & ~int64_t{3};
-  return stride * height <= kMaxPageBytes;
+  return stride <= kMaxPageBytes / height;  // the product may not fit in 64 bits
 }
 
 Page* CreatePage24(int32_t w, int32_t h, bool protect) { return NewPage(w, h, false, protect, true); }

@@ -19,6 +19,14 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" build-fuzz/artifacts
   echo "== $name ($seconds s)"
   # Absolute paths: a target may change its working folder.
-  "$t" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$PWD/build-fuzz/artifacts/$name-" \
-    "$corpus" 2>&1 | tail -n 4
+  log="build-fuzz/artifacts/$name.log"
+  if ! "$t" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$PWD/build-fuzz/artifacts/$name-" \
+    "$corpus" > "$log" 2>&1; then
+    # The finding itself (the sanitizer's report and the input) comes
+    # before the final figures: show it.
+    grep -v '^#[0-9]' "$log" | tail -n 80
+    echo "$name failed; inputs kept in build-fuzz/artifacts/"
+    exit 1
+  fi
+  tail -n 4 "$log"
 done

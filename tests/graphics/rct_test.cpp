@@ -238,6 +238,7 @@ TEST(RctFiles, BadHeadersGiveNoImage) {
       {"negative height", with(Header("TC00", 1, -1, 3))},
       {"width x height overflows", with(Header("TC00", 0x10000, 0x10000, 3))},
       {"pixels beyond the size cap", with(Header("TC00", 20000, 10000, 3))},
+      {"stride x height beyond 64 bits", with(Header("TC00", 0x7FFFFFFF, 0x7FFFFFFF, 3))},
       {"data size beyond the file", with(Header("TC00", 1, 1, 300))},
       {"short header", Short(Header("TC00", 1, 1, 3), 12)},
       {"base name past the end", diff},
