@@ -34,10 +34,8 @@ struct Packet {
 constexpr int kAnswerTimeoutMs = 20000;  // a runtime busy in a long builtin answers later
 
 bool SendWords(Session& s, uint32_t msg, uint32_t wparam, int32_t lparam) {
-  uint8_t p[12];
-  base::PutU32(p, msg);
-  base::PutU32(p + 4, wparam);
-  base::PutU32(p + 8, static_cast<uint32_t>(lparam));
+  uint8_t p[rt::kDbgWordsSize];
+  rt::PutDebuggerWords(p, msg, wparam, lparam);
   return plat::PacketSend(s.fd, p, sizeof p);
 }
 
@@ -63,10 +61,11 @@ bool ReadPacket(Session& s, Packet* out, int timeout_ms) {
       if (!plat::PacketWait(s.fd, timeout_ms)) return false;
       continue;
     }
-    if (n < 12 || n > static_cast<long>(buf.size())) continue;
-    out->msg = base::GetU32(buf.data());
-    out->wparam = base::GetU32(buf.data() + 4);
-    out->lparam = static_cast<int32_t>(base::GetU32(buf.data() + 8));
+    if (n < rt::kDbgWordsSize || n > static_cast<long>(buf.size())) continue;
+    rt::DebuggerPacket w = rt::GetDebuggerWords(buf.data());
+    out->msg = w.msg;
+    out->wparam = w.wparam;
+    out->lparam = w.lparam;
     out->copy = {};
     if (out->msg == rt::kDbgCopyData) {
       if (n < 20) continue;
