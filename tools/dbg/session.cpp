@@ -265,8 +265,28 @@ bool Go(Session& s) {
   return Request(s, rt::kDbgGo, 0, 0, &r);
 }
 
+bool PauseGame(Session& s) {
+  int32_t r;
+  return Request(s, rt::kDbgPause, 0, 0, &r);
+}
+
+Outcome StepOut(Session& s, volatile bool* interrupt) {
+  size_t depth = Trace(s).size();
+  for (;;) {
+    if (!ResumeGame(s, Resume::StepOver)) return Outcome::Ended;
+    if (interrupt) *interrupt = false;
+    Outcome o = WaitForStop(s, interrupt);
+    if (o != Outcome::Stopped || Trace(s).size() < depth || (interrupt && *interrupt)) return o;
+  }
+}
+
+std::string FileName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string ObjectOf(const std::string& file) {
-  std::string base = file.substr(file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1);
+  std::string base = FileName(file);
   size_t dot = base.rfind('.');
   if (dot != std::string::npos && dot > 0) base.resize(dot);
   std::string cp932, out;
