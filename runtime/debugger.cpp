@@ -62,19 +62,15 @@ struct DebuggerState {
 void Detach(const char* why);
 
 void SendWords(uint32_t msg, uint32_t wparam, int32_t lparam) {
-  uint8_t p[12];
-  base::PutU32(p, msg);
-  base::PutU32(p + 4, wparam);
-  base::PutU32(p + 8, static_cast<uint32_t>(lparam));
+  uint8_t p[kDbgWordsSize];
+  PutDebuggerWords(p, msg, wparam, lparam);
   if (!plat::PacketSend(g_dbg.fd, p, sizeof p)) Detach("the link failed");
 }
 
 // Copy data: the message header, {kind, size}, then the bytes.
 void SendCopyData(uint32_t kind, const void* bytes, size_t n) {
   std::vector<uint8_t> p(20 + n);
-  base::PutU32(p.data(), kDbgCopyData);
-  base::PutU32(p.data() + 4, static_cast<uint32_t>(::getpid()));
-  base::PutU32(p.data() + 8, 0);
+  PutDebuggerWords(p.data(), kDbgCopyData, static_cast<uint32_t>(::getpid()), 0);
   base::PutU32(p.data() + 12, kind);
   base::PutU32(p.data() + 16, static_cast<uint32_t>(n));
   if (n) std::memcpy(p.data() + 20, bytes, n);
@@ -322,16 +318,28 @@ bool DebuggerReceive(DebuggerPacket* out) {
       Detach("the debugger closed the link");
       return false;
     }
-    if (n != 12) {
+    if (n != kDbgWordsSize) {
       std::fprintf(stderr, "velnor: debugger message of %ld bytes dropped (a message is 12 bytes)\n", n);
       continue;
     }
-    out->msg = base::GetU32(p);
-    out->wparam = base::GetU32(p + 4);
-    out->lparam = static_cast<int32_t>(base::GetU32(p + 8));
+    *out = GetDebuggerWords(p);
     return true;
   }
   return false;
+}
+
+void PutDebuggerWords(uint8_t* p, uint32_t msg, uint32_t wparam, int32_t lparam) {
+  base::PutU32(p, msg);
+  base::PutU32(p + 4, wparam);
+  base::PutI32(p + 8, lparam);
+}
+
+DebuggerPacket GetDebuggerWords(const uint8_t* p) {
+  DebuggerPacket w;
+  w.msg = base::GetU32(p);
+  w.wparam = base::GetU32(p + 4);
+  w.lparam = base::GetI32(p + 8);
+  return w;
 }
 
 void DebuggerReply(uint32_t msg, int32_t result) {

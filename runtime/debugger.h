@@ -79,6 +79,12 @@ struct DebuggerPacket {
 bool DebuggerReceive(DebuggerPacket* out);
 void DebuggerReply(uint32_t msg, int32_t result);
 
+// The three words every packet of the link starts with, both directions
+// (the runtime and velnor-dbg share them, so the layout lives in one place).
+constexpr int kDbgWordsSize = 12;
+void PutDebuggerWords(uint8_t* p, uint32_t msg, uint32_t wparam, int32_t lparam);
+DebuggerPacket GetDebuggerWords(const uint8_t* p);
+
 // The window handler for the link's messages: true when msg is one of them,
 // with the procedure's answer in *result.
 bool DebuggerMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam, int32_t* result);

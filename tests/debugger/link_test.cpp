@@ -3,9 +3,7 @@
 // a debugger that leaves in the middle of a stop, and one that never answers.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,8 +14,6 @@
 #include "game_fixture.h"
 #include "platform/clock.h"
 #include "platform/packet_socket.h"
-
-extern char** environ;
 
 namespace {
 
@@ -191,22 +187,11 @@ TEST(DebuggerLink, KillingTheDebuggerLetsTheGameRunOn) {
   vtest::Game g = vtest::MakeGame("link-killed");
   ASSERT_TRUE(vtest::Compile(g, "start", kGame));
   vtest::WriteFile(g.dir + "/commands.txt", "sleep 60000\n");
-  for (const std::string& e : vtest::GameEnvironment(g)) {
-    size_t eq = e.find('=');
-    if (eq == std::string::npos) ::unsetenv(e.c_str());
-    else ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-  }
-  std::string program = vtest::ToolBinary("velnor-dbg"), out = g.dir + "/dbg.out";
-  std::vector<std::string> args = {program, "--batch", g.dir + "/commands.txt", "--", "--headless", "--quit-after-ms=30000", g.dir};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t dbg = -1;
-  ASSERT_EQ(posix_spawn(&dbg, program.c_str(), &fa, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
+  std::string out = g.dir + "/dbg.out";
+  int dbg = vtest::StartProgram({vtest::ToolBinary("velnor-dbg"), "--batch", g.dir + "/commands.txt", "--",
+                                 "--headless", "--quit-after-ms=30000", g.dir},
+                                vtest::GameEnvironment(g), out, g.dir + "/dbg.err");
+  ASSERT_GT(dbg, 0);
   uint32_t until = plat::Millis() + 20000;
   while (vtest::ReadFile(out).find("stopped at start.mjs:2") == std::string::npos && plat::Millis() < until) plat::SleepMs(20);
   ASSERT_NE(vtest::ReadFile(out).find("stopped at start.mjs:2"), std::string::npos);

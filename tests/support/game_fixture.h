@@ -105,6 +105,11 @@ int RunProgram(const std::vector<std::string>& argv, std::string* out, std::stri
 // A built tool (velnor-arc, velnor-compile, ...) with the arguments.
 Run RunTool(const std::string& name, const std::vector<std::string>& args, const std::string& cwd = "");
 
+// Starts any program without waiting, with the environment changes as in
+// RunProgram, standard output into out_path and error into err_path; the
+// process id, or -1. End it with WaitFor.
+int StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const std::string& out_path, const std::string& err_path);
 // Starts velnor on the game without waiting (standard error to
 // DIR/started.err); the process id, or -1. End it with WaitFor.
 int StartVelnor(const Game& g, const std::vector<std::string>& args);

@@ -183,6 +183,11 @@ Run RunVelnor(const Game& g, const std::vector<std::string>& args, int quit_afte
   return Play(g, launch);
 }
 
+int StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const std::string& out_path, const std::string& err_path) {
+  return Spawn(argv, env, "", out_path, err_path);
+}
+
 int StartVelnor(const Game& g, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {VelnorBinary()};
   argv.insert(argv.end(), args.begin(), args.end());

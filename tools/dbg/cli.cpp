@@ -78,16 +78,8 @@ void ResumeAndWait(Cli& c, Resume how) {
   Wait(c);
 }
 
-// Runs "next" until the stopped depth is shallower than where it began.
 void Finish(Cli& c) {
-  if (!NeedStopped(c)) return;
-  size_t depth = Trace(c.s).size();
-  for (;;) {
-    if (!ResumeGame(c.s, Resume::StepOver)) return SayEnd(c);
-    g_interrupt = false;
-    Outcome o = WaitForStop(c.s, &g_interrupt);
-    if (o != Outcome::Stopped || Trace(c.s).size() < depth || g_interrupt) return Report(c, o);
-  }
+  if (NeedStopped(c)) Report(c, StepOut(c.s, &g_interrupt));
 }
 
 void Break(Cli& c, const std::string& arg) {
@@ -99,7 +91,7 @@ void Break(Cli& c, const std::string& arg) {
   int32_t r = -1;
   if (!AddBreakpoint(c.s, object, line, &r)) return SayEnd(c);
   if (r != 0) return Say("breakpoint at " + file + ":" + std::to_string(line) + " refused");
-  c.source_of[object] = file.substr(file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1);
+  c.source_of[object] = FileName(file);
   c.breaks.push_back({c.next_number, file, object, line});
   Say("breakpoint " + std::to_string(c.next_number++) + " at " + Place(c, {object, line}));
 }
@@ -145,8 +137,7 @@ void Where(Cli& c) {
 
 void Pause(Cli& c) {
   if (c.s.stopped) return Say("stopped at " + Place(c, c.s.at));
-  int32_t r;
-  if (!Request(c.s, 0xA00D, 0, 0, &r)) return SayEnd(c);
+  if (!PauseGame(c.s)) return SayEnd(c);
   Wait(c);
 }
 

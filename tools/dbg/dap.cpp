@@ -165,7 +165,7 @@ void StackTrace(Adapter& a, const Json& req) {
     f.Set("name", Json::Of(p.object + " line " + std::to_string(p.line)));
     Json src = Json::MakeObject();
     std::string path = PathOf(a, p.object);
-    src.Set("name", Json::Of(path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1)));
+    src.Set("name", Json::Of(FileName(path)));
     src.Set("path", Json::Of(path));
     f.Set("source", std::move(src));
     f.Set("line", Json::Of(p.line));
@@ -224,18 +224,12 @@ void Step(Adapter& a, const Json& req, Resume how, const char* reason) {
   if (!ok) Ended(a);
 }
 
-// Step out: "next" until the stopped depth is shallower than where it began.
 void StepOut(Adapter& a, const Json& req) {
   if (!a.s.stopped) return Respond(a, req, false, Json::MakeObject(), "the game is running");
-  size_t depth = Trace(a.s).size();
   Respond(a, req, true);
   a.reason = "step";
-  for (;;) {
-    if (!ResumeGame(a.s, Resume::StepOver)) return Ended(a);
-    Outcome o = WaitForStop(a.s);
-    if (o == Outcome::Ended) return Ended(a);
-    if (Trace(a.s).size() < depth) return Stopped(a);
-  }
+  if (dbg::StepOut(a.s) == Outcome::Ended) return Ended(a);
+  Stopped(a);
 }
 
 void Handle(Adapter& a, const Json& req) {
@@ -288,8 +282,7 @@ void Handle(Adapter& a, const Json& req) {
   if (cmd == "stepOut") return StepOut(a, req);
   if (cmd == "pause") {
     a.reason = "pause";
-    int32_t r;
-    if (!a.s.stopped) Request(a.s, 0xA00D, 0, 0, &r);
+    if (!a.s.stopped) PauseGame(a.s);
     Respond(a, req, true);
     if (a.s.stopped) Stopped(a);
     return;

@@ -34,10 +34,8 @@ struct Packet {
 constexpr int kAnswerTimeoutMs = 20000;  // a runtime busy in a long builtin answers later
 
 bool SendWords(Session& s, uint32_t msg, uint32_t wparam, int32_t lparam) {
-  uint8_t p[12];
-  base::PutU32(p, msg);
-  base::PutU32(p + 4, wparam);
-  base::PutU32(p + 8, static_cast<uint32_t>(lparam));
+  uint8_t p[rt::kDbgWordsSize];
+  rt::PutDebuggerWords(p, msg, wparam, lparam);
   return plat::PacketSend(s.fd, p, sizeof p);
 }
 
@@ -63,10 +61,11 @@ bool ReadPacket(Session& s, Packet* out, int timeout_ms) {
       if (!plat::PacketWait(s.fd, timeout_ms)) return false;
       continue;
     }
-    if (n < 12 || n > static_cast<long>(buf.size())) continue;
-    out->msg = base::GetU32(buf.data());
-    out->wparam = base::GetU32(buf.data() + 4);
-    out->lparam = static_cast<int32_t>(base::GetU32(buf.data() + 8));
+    if (n < rt::kDbgWordsSize || n > static_cast<long>(buf.size())) continue;
+    rt::DebuggerPacket w = rt::GetDebuggerWords(buf.data());
+    out->msg = w.msg;
+    out->wparam = w.wparam;
+    out->lparam = w.lparam;
     out->copy = {};
     if (out->msg == rt::kDbgCopyData) {
       if (n < 20) continue;
@@ -266,8 +265,28 @@ bool Go(Session& s) {
   return Request(s, rt::kDbgGo, 0, 0, &r);
 }
 
+bool PauseGame(Session& s) {
+  int32_t r;
+  return Request(s, rt::kDbgPause, 0, 0, &r);
+}
+
+Outcome StepOut(Session& s, volatile bool* interrupt) {
+  size_t depth = Trace(s).size();
+  for (;;) {
+    if (!ResumeGame(s, Resume::StepOver)) return Outcome::Ended;
+    if (interrupt) *interrupt = false;
+    Outcome o = WaitForStop(s, interrupt);
+    if (o != Outcome::Stopped || Trace(s).size() < depth || (interrupt && *interrupt)) return o;
+  }
+}
+
+std::string FileName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string ObjectOf(const std::string& file) {
-  std::string base = file.substr(file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1);
+  std::string base = FileName(file);
   size_t dot = base.rfind('.');
   if (dot != std::string::npos && dot > 0) base.resize(dot);
   std::string cp932, out;

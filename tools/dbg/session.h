@@ -72,6 +72,12 @@ void Reap(Session& s, int timeout_ms);
 enum class Resume : uint32_t { Continue = 0xA00A, StepOver = 0xA007, StepLine = 0xA008, StepDeeper = 0xA009 };
 bool ResumeGame(Session& s, Resume how);
 bool Go(Session& s);  // the first go after the breakpoints were sent
+// Asks the running game to stop at its next line; false when the link is gone.
+bool PauseGame(Session& s);
+// Steps over ("next") until the game stops shallower than where it was
+// stopped, or ends. interrupt (cleared before each wait): when it turns true,
+// the next stop ends the loop there.
+Outcome StepOut(Session& s, volatile bool* interrupt = nullptr);
 
 // "lib.mjs" and "scenario/lib.mjo" name the object "LIB.MJO"; "" when the
 // name cannot be one.
@@ -79,6 +85,8 @@ std::string ObjectOf(const std::string& file);
 uint32_t ObjectHash(const std::string& object);
 // The source file an object is compiled from by default: "LIB.MJO" -> "lib.mjs".
 std::string SourceFileOf(const std::string& object);
+// The last part of a path ("scenario/lib.mjs" -> "lib.mjs").
+std::string FileName(const std::string& path);
 // Result of adding: 0 added, 1 refused (present already, or the table is full).
 bool AddBreakpoint(Session& s, const std::string& object, int line, int32_t* result);
 bool RemoveBreakpoint(Session& s, const std::string& object, int line, int32_t* result);
