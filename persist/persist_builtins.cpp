@@ -133,12 +133,11 @@ BuiltinStatus slot_comment(Args& a) {
   return DoneText(s.comment);
 }
 
-// The file's time as the slot list shows it; empty for a missing or foreign file.
-std::string SlotTimeText(const std::string& path) {
-  std::string bytes;
+// The time of a file already known to be a save, as the slot list shows it;
+// empty when it cannot be read.
+std::string SaveTimeText(const std::string& path) {
   struct stat st;
-  if (!ReadPrefix(path, 16, &bytes) || !HasSaveMagic(Bytes(bytes), bytes.size()) || ::stat(path.c_str(), &st) != 0)
-    return "";
+  if (::stat(path.c_str(), &st) != 0) return "";
   std::tm tm{};
   time_t t = st.st_mtime;
   localtime_r(&t, &tm);
@@ -148,7 +147,13 @@ std::string SlotTimeText(const std::string& path) {
   return text;
 }
 
-BuiltinStatus slot_time(Args& a) { return DoneText(SlotTimeText(SlotOsPath(a.Int(1))).c_str()); }
+// Empty for a missing or foreign file.
+BuiltinStatus slot_time(Args& a) {
+  std::string path = SlotOsPath(a.Int(1));
+  std::string bytes;
+  if (!ReadPrefix(path, 16, &bytes) || !HasSaveMagic(Bytes(bytes), bytes.size())) return DoneText("");
+  return DoneText(SaveTimeText(path).c_str());
+}
 
 BuiltinStatus save_as(Args&) { return Done(SaveAs()); }
 
@@ -232,7 +237,7 @@ SlotInfo ReadSlotInfo(int32_t slot, bool want_thumb) {
   if (!read || !ParseSaveSummary(Bytes(bytes), bytes.size(), want_thumb, &s)) return info;
   info.present = true;
   info.comment = s.comment;
-  info.time = SlotTimeText(path);
+  info.time = SaveTimeText(path);  // ParseSaveSummary has checked the magic
   info.thumb_w = s.thumb_w;
   info.thumb_h = s.thumb_h;
   info.thumb = std::move(s.thumb);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "build_script.h"
 #include "game_fixture.h"
 
 namespace {
@@ -21,16 +22,11 @@ vtest::Game CopyOfHello(vtest::TempDir* dir) {
   return g;
 }
 
+// The example's build.sh finds the programs through VELNOR_BIN.
 vtest::Run Build(const vtest::Game& g, const std::vector<std::string>& velnor_args) {
   std::string bin = vtest::VelnorBinary();
   bin.resize(bin.rfind('/'));
-  std::vector<std::string> env = vtest::GameEnvironment(g);
-  env.push_back("VELNOR_BIN=" + bin);
-  std::vector<std::string> argv = {"/bin/sh", g.dir + "/build.sh", "--headless"};
-  argv.insert(argv.end(), velnor_args.begin(), velnor_args.end());
-  vtest::Run r;
-  r.exit_code = vtest::RunProgram(argv, &r.out, &r.err, g.dir, 120000, env);
-  return r;
+  return vtest::RunBuildScript(g, velnor_args, {"VELNOR_BIN=" + bin});
 }
 
 TEST(HelloExample, WaitsAtItsFirstPage) {

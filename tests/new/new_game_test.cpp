@@ -8,22 +8,27 @@
 #include <sstream>
 #include <string>
 
+#include "build_script.h"
 #include "game_fixture.h"
 
 namespace {
-
-vtest::Run Build(const vtest::Game& g, const std::vector<std::string>& velnor_args) {
-  std::vector<std::string> argv = {"/bin/sh", g.dir + "/build.sh", "--headless"};
-  argv.insert(argv.end(), velnor_args.begin(), velnor_args.end());
-  vtest::Run r;
-  r.exit_code = vtest::RunProgram(argv, &r.out, &r.err, g.dir, 120000, vtest::GameEnvironment(g));
-  return r;
-}
 
 vtest::Game NewGame(const vtest::TempDir& dir) {
   vtest::Run made = vtest::RunTool("velnor-new", {dir / "mygame"});
   EXPECT_EQ(made.exit_code, 0) << made.err;
   return vtest::Game{dir / "mygame"};
+}
+
+// Light pixels (text, white or tinted once read) in the standard window's
+// text area of an 800 x 600 screenshot.
+int LightPixelsInTheWindow(const vtest::Pixels& shot) {
+  int light = 0;
+  for (int y = 450; y < 520 && !shot.empty(); ++y)
+    for (int x = 40; x < 760; ++x) {
+      uint32_t c = shot.Rgb(x, y);
+      light += (c >> 16 & 0xFF) > 160 && (c >> 8 & 0xFF) > 160 && (c & 0xFF) > 160;
+    }
+  return light;
 }
 
 TEST(NewGame, PlaysThroughSavingOnTheWay) {
@@ -39,7 +44,7 @@ TEST(NewGame, PlaysThroughSavingOnTheWay) {
   for (int ms = 15000; ms <= 19000; ms += 1000) in << ms << " button_down left\n" << ms + 60 << " button_up left\n";
   vtest::WriteFile(g, "input.txt", in.str());
   auto start = std::chrono::steady_clock::now();
-  vtest::Run r = Build(g, {"--quit-after-ms=60000", "--input=input.txt"});
+  vtest::Run r = vtest::RunBuildScript(g, {"--quit-after-ms=60000", "--input=input.txt"});
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -52,18 +57,11 @@ TEST(NewGame, FirstPageIsInTheWindow) {
   vtest::TempDir dir;
   vtest::Game g = NewGame(dir);
   vtest::WriteFile(g, "input.txt", "1500 key_down 13\n1560 key_up 13\n");
-  vtest::Run r = Build(g, {"--quit-after-ms=6000", "--input=input.txt", "--screenshot=shot.png"});
+  vtest::Run r = vtest::RunBuildScript(g, {"--quit-after-ms=6000", "--input=input.txt", "--screenshot=shot.png"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   vtest::Pixels shot;
   ASSERT_TRUE(vtest::ReadPng(g.dir + "/shot.png", &shot));
-  // Light text on the dark window (white, or tinted once read).
-  int light = 0;
-  for (int y = 450; y < 520; ++y)
-    for (int x = 40; x < 760; ++x) {
-      uint32_t c = shot.Rgb(x, y);
-      light += (c >> 16 & 0xFF) > 160 && (c >> 8 & 0xFF) > 160 && (c & 0xFF) > 160;
-    }
-  EXPECT_GT(light, 100) << "no text in the window";
+  EXPECT_GT(LightPixelsInTheWindow(shot), 100) << "no text in the window";
 }
 
 // The player's text speed paces the standard window's reveal: at speed 0 the
@@ -78,17 +76,11 @@ TEST(NewGame, TextSpeedPacesTheReveal) {
                      "func $init() { $ui_install(); }\n"
                      "speed_text_set(" + std::to_string(speed) + ");\n"
                      "あいうえおかきくけこさしすせそたちつてとなにぬねの{page}\n");
-    vtest::Run r = Build(g, {"--quit-after-ms=1500", "--screenshot=shot.png"});
+    vtest::Run r = vtest::RunBuildScript(g, {"--quit-after-ms=1500", "--screenshot=shot.png"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     vtest::Pixels shot;
     EXPECT_TRUE(vtest::ReadPng(g.dir + "/shot.png", &shot));
-    int light = 0;
-    for (int y = 450; y < 520 && !shot.empty(); ++y)
-      for (int x = 40; x < 760; ++x) {
-        uint32_t c = shot.Rgb(x, y);
-        light += (c >> 16 & 0xFF) > 160 && (c >> 8 & 0xFF) > 160 && (c & 0xFF) > 160;
-      }
-    return light;
+    return LightPixelsInTheWindow(shot);
   };
   int at_once = light_after(0), slow = light_after(50);
   EXPECT_GT(at_once, 400) << "the whole line";

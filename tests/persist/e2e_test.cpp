@@ -138,6 +138,19 @@ std::string OnlyFileStartingWith(const std::string& dir, const std::string& pref
   return count == 1 ? found : "";
 }
 
+// Runs a game whose savedata/FILE was damaged as given; *aside is the name
+// the run moved it to, checked to hold the damaged bytes unchanged.
+void RunAndFindSetAside(const vtest::Game& g, const std::string& file, const std::string& damaged, vtest::Run* run,
+                        std::string* aside) {
+  vtest::Run& r = *run;
+  r = vtest::RunVelnor(g);
+  ASSERT_WIRED(r);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  *aside = OnlyFileStartingWith(g.dir + "/savedata", file + ".damaged-");
+  ASSERT_FALSE(aside->empty());
+  EXPECT_EQ(vtest::ReadFile(g.dir + "/savedata/" + *aside), damaged) << "moved aside as it was";
+}
+
 // One bad object in the system file costs only its own variable: every
 // sound record is loaded, the log says what happened, and the file is moved
 // aside (never overwritten) before the next write makes a fresh one.
@@ -169,12 +182,9 @@ main:
   bcallp system_end 0
   ret
 )");
-  vtest::Run r = vtest::RunVelnor(g);
-  ASSERT_WIRED(r);
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  std::string aside = OnlyFileStartingWith(g.dir + "/savedata", "velnor_system.mss.damaged-");
-  ASSERT_FALSE(aside.empty());
-  EXPECT_EQ(vtest::ReadFile(g.dir + "/savedata/" + aside), damaged) << "moved aside as it was";
+  vtest::Run r;
+  std::string aside;
+  ASSERT_NO_FATAL_FAILURE(RunAndFindSetAside(g, "velnor_system.mss", damaged, &r, &aside));
   EXPECT_EQ(r.log, "savedata\\velnor_system.mss: damaged, eternal variables kept: 2\neternal 1 kept 0 \n"
                    "savedata\\velnor_system.mss: set aside as savedata\\" + aside + "\n");
 
@@ -212,12 +222,9 @@ main:
   bcallp system_end 0
   ret
 )");
-  vtest::Run r = vtest::RunVelnor(g);
-  ASSERT_WIRED(r);
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  std::string aside = OnlyFileStartingWith(g.dir + "/savedata", "velnor_readmark.mss.damaged-");
-  ASSERT_FALSE(aside.empty());
-  EXPECT_EQ(vtest::ReadFile(g.dir + "/savedata/" + aside), damaged);
+  vtest::Run r;
+  std::string aside;
+  ASSERT_NO_FATAL_FAILURE(RunAndFindSetAside(g, "velnor_readmark.mss", damaged, &r, &aside));
   EXPECT_EQ(r.log, "savedata\\velnor_readmark.mss: damaged, read-mark records kept: 1\nread 1 \n"
                    "savedata\\velnor_readmark.mss: set aside as savedata\\" + aside + "\n");
   std::string fresh = vtest::ReadFile(g.dir + "/savedata/velnor_readmark.mss");

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "build_script.h"
 #include "game_fixture.h"
 
 extern char** environ;
@@ -186,6 +187,14 @@ Run RunVelnor(const Game& g, const std::vector<std::string>& args, int quit_afte
 int StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const std::string& out_path, const std::string& err_path) {
   return Spawn(argv, env, "", out_path, err_path);
+}
+
+Run RunBuildScript(const Game& g, const std::vector<std::string>& velnor_args, const std::vector<std::string>& env) {
+  std::vector<std::string> argv = {"/bin/sh", g.dir + "/build.sh", "--headless"};
+  argv.insert(argv.end(), velnor_args.begin(), velnor_args.end());
+  Run r;
+  r.exit_code = RunProgram(argv, &r.out, &r.err, g.dir, 120000, Concat(GameEnvironment(g), env));
+  return r;
 }
 
 int StartVelnor(const Game& g, const std::vector<std::string>& args) {
