@@ -431,7 +431,7 @@ void DialogClientOrigin(float* x, float* y) {
 bool WriteDialogScreenshot(const std::string& os_path) {
   std::vector<uint8_t> frame;
   int fw = 0, fh = 0;
-  if (!DialogOpen() || !plat::ImguiReadFrame(&frame, &fw, &fh)) return false;
+  if (!DialogOpen() || !CaptureWindow(&frame, &fw, &fh) || !plat::ImguiOverlayShown()) return false;
   int x0 = std::clamp(ImageToWindowX(0), 0, fw), y0 = std::clamp(ImageToWindowY(0), 0, fh);
   int w = std::min(PresentedWidth(), fw - x0), h = std::min(PresentedHeight(), fh - y0);
   if (w <= 0 || h <= 0) return false;

@@ -397,13 +397,17 @@ void GameToWindow(int game_x, int game_y, int* window_x, int* window_y) {
   *window_y = ImageToWindowY(game_y);
 }
 
+bool CaptureWindow(std::vector<uint8_t>* bgr, int* w, int* h) {
+  plat::CaptureNextPaint(bgr, w, h);
+  PresentNow();
+  plat::CaptureNextPaint(nullptr, nullptr, nullptr);  // when no paint happened
+  return *w > 0 && *h > 0;
+}
+
 bool WriteWindowPng(const char* os_path) {
   std::vector<uint8_t> bgr;
   int w = 0, h = 0;
-  plat::CaptureNextPaint(&bgr, &w, &h);
-  PresentNow();
-  plat::CaptureNextPaint(nullptr, nullptr, nullptr);  // when no paint happened
-  if (w <= 0 || h <= 0) return false;
+  if (!CaptureWindow(&bgr, &w, &h)) return false;
   std::vector<uint8_t> png = gfx::EncodePng24(bgr.data(), w, h, w * 3);
   return !png.empty() && plat::WriteFileAtomic(os_path, png.data(), png.size());
 }

@@ -6,6 +6,7 @@
 // presenter seam; the display-mode code sets the scale and offsets here.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "graphics/present.h"
 
@@ -60,6 +61,10 @@ bool InsideImage(int window_x, int window_y);
 // Game coordinates to window coordinates, the one conversion the movie
 // window is placed by (the display's rule; today the image scale and offsets).
 void GameToWindow(int game_x, int game_y, int* window_x, int* window_y);
+
+// Paints the window now and reads it back as presented (24-bit rows,
+// blue-green-red, top first; output pixels); false when nothing was painted.
+bool CaptureWindow(std::vector<uint8_t>* bgr, int* w, int* h);
 
 // Writes the window as presented (the screen and a movie over it) as a
 // 24-bit PNG; false when there is nothing to write.

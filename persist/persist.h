@@ -73,8 +73,6 @@ struct PersistSeams {
   };
 };
 extern PersistSeams g_persist_seams;
-// The comment of the current save snapshot (CP932).
-const char* SnapshotComment();
 
 // What the load/save dialog lists for a slot: the comment, the time as
 // slot_time gives it (empty for a missing or foreign file) and, when asked

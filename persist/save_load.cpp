@@ -272,8 +272,6 @@ void QuickLoad() {
 
 PersistSeams g_persist_seams;
 
-const char* SnapshotComment() { return g_persist.snapshot.comment; }
-
 int SaveAs() {
   std::string path;
   if (g_persist_seams.choose_save_file(&path, 1, g_persist.snapshot.comment) != 0) return -1;

@@ -45,8 +45,6 @@ struct ImguiState {
   ImVector<ImWchar> ranges;     // must outlive the atlas build
   std::deque<QueuedInput> queue;
   uint32_t last_ms = 0;
-  std::vector<uint8_t> frame;   // the last painted window, BGR
-  int frame_w = 0, frame_h = 0;
   bool text_input = false;
   // The sample face: its file, bytes, size, characters and the built font.
   std::string sample_file;
@@ -297,24 +295,6 @@ void ImguiPaintOverlay() {
   if (!d) return;
   ImGui_ImplSDLRenderer_RenderDrawData(d);
   g_ui.painted_overlay = true;
-  SDL_Renderer* r = MainSdlRenderer();
-  int w = 0, h = 0;
-  if (!r || SDL_GetRendererOutputSize(r, &w, &h) != 0 || w <= 0 || h <= 0) return;
-  g_ui.frame.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-  if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_BGR24, g_ui.frame.data(), w * 3) != 0) {
-    g_ui.frame_w = g_ui.frame_h = 0;
-    return;
-  }
-  g_ui.frame_w = w;
-  g_ui.frame_h = h;
-}
-
-bool ImguiReadFrame(std::vector<uint8_t>* bgr, int* width, int* height) {
-  if (!g_ui.painted_overlay || g_ui.frame_w <= 0) return false;
-  *bgr = g_ui.frame;
-  *width = g_ui.frame_w;
-  *height = g_ui.frame_h;
-  return true;
 }
 
 void ImguiSetSampleFont(const std::string& file, float pixels, const char* utf8_text) {

@@ -21,13 +21,10 @@
 //                          image by every EndPaint until ImguiClearOverlay().
 //   ImguiClearOverlay()    nothing more is drawn over the image.
 //   ImguiOverlayShown()    whether the last paint drew an overlay.
-//   ImguiReadFrame(...)    the last painted window (image and overlay) as
-//                          24-bit blue-green-red rows, for screenshots.
 //   ImguiGlyphCount()      glyphs in the atlas now (tests, benchmark).
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/winmsg.h"
 
@@ -45,7 +42,6 @@ void ImguiBeginFrame();
 void ImguiEndFrame();
 void ImguiClearOverlay();
 bool ImguiOverlayShown();
-bool ImguiReadFrame(std::vector<uint8_t>* bgr, int* width, int* height);
 int ImguiGlyphCount();
 // A second face in the atlas for painting a font sample: the file, its pixel
 // height and the text it will paint (only those glyphs are built). An empty
@@ -58,8 +54,7 @@ ImFont* ImguiSampleFont();
 void* ImguiSetPicture(const uint8_t* bgr, int w, int h);
 
 // Called by the window's paint, after the layers and before the frame is
-// shown: draws the kept overlay and, while it is shown, keeps a copy of the
-// painted window for ImguiReadFrame.
+// shown (and read back, for a screenshot): draws the kept overlay.
 void ImguiPaintOverlay();
 
 }  // namespace plat
