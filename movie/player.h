@@ -47,11 +47,11 @@ struct Picture {
 // dropped). False when no new frame is due.
 bool TakeDueFrame(Player* p, Picture* out);
 
-// What playing cost: frames shown and dropped, and the largest lateness of a
-// shown frame against the clock when it was taken (ms).
+// What playing cost: frames shown and dropped, and the largest and the
+// summed lateness of a shown frame against the clock when it was taken (ms).
 struct PlayerStats {
   int64_t shown = 0, dropped = 0;
-  int64_t max_late_ms = 0;
+  int64_t max_late_ms = 0, sum_late_ms = 0;
 };
 PlayerStats GetPlayerStats(Player* p);
 
