@@ -43,28 +43,6 @@ system_end();
 SRC
 (cd "$game" && "$compiler" start.mjs) >"$work/compile.err" 2>&1 || fail "cannot compile the script: $(cat "$work/compile.err")"
 
-log() { cat "$game/debugout.log" 2>/dev/null; }
-wait_log() {
-  for _ in $(seq 100); do log | grep -q "$1" && return 0; sleep 0.1; done
-  return 1
-}
-geometry() {
-  eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
-}
-# Presses F4 until the window is that wide (a press that comes within the
-# one-second debounce of the last toggle, on a loaded machine, does nothing).
-toggle_to() {
-  for _ in $(seq 5); do
-    xdotool key --clearmodifiers F4
-    for _ in $(seq 15); do geometry; [ "$WIDTH" = "$1" ] && return 0; sleep 0.1; done
-    sleep 0.5
-  done
-  return 1
-}
-pixel() {
-  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
-}
-
 # rule, an image point and the display point it is shown at (the canvas
 # point times 1.6; one display pixel more so that rounding cannot matter).
 while read -r rule ix iy dx dy; do

@@ -32,3 +32,29 @@ if ! [ -s "$work/display" ]; then
   exit 1
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
+
+# For the tests that drive a game in a window: $game is the game's folder,
+# $wid its window once found. The script's debugout lines, waiting for one,
+# the window's place and size (X, Y, WIDTH, HEIGHT), the full-screen key
+# pressed until the window is that wide, and a pixel of a capture as "r,g,b".
+log() { cat "$game/debugout.log" 2>/dev/null; }
+wait_log() {
+  for _ in $(seq 100); do log | grep -q "$1" && return 0; sleep 0.1; done
+  return 1
+}
+geometry() {
+  eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+}
+# Presses F4 until the window is that wide (a press that comes within the
+# one-second debounce of the last toggle, on a loaded machine, does nothing).
+toggle_to() {
+  for _ in $(seq 5); do
+    xdotool key --clearmodifiers F4
+    for _ in $(seq 15); do geometry; [ "$WIDTH" = "$1" ] && return 0; sleep 0.1; done
+    sleep 0.5
+  done
+  return 1
+}
+pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}

@@ -35,36 +35,15 @@ system_end();
 SRC
 (cd "$game" && "$compiler" start.mjs) >"$work/compile.err" 2>&1 || fail "cannot compile the script: $(cat "$work/compile.err")"
 
-log() { cat "$game/debugout.log" 2>/dev/null; }
-wait_log() {
-  for _ in $(seq 100); do log | grep -q "$1" && return 0; sleep 0.1; done
-  return 1
-}
-geometry() {
-  eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
-}
-# Presses F4 until the window covers the display (a press within the
-# one-second debounce of the last toggle does nothing).
-to_full_screen() {
-  for _ in $(seq 5); do
-    xdotool key --clearmodifiers F4
-    for _ in $(seq 15); do geometry; [ "$WIDTH" = 1024 ] && return 0; sleep 0.1; done
-    sleep 0.5
-  done
-  return 1
-}
-pixel() {
-  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
-}
 # The movie's colour (decoders are not bit-exact: within 40 a channel).
 is_movie() {
   local r g b
-  read -r r g b <<<"$(pixel "$1" "$2" "$3")"
+  IFS=, read -r r g b <<<"$(pixel "$1" "$2" "$3")"
   [ $((r > 192 - 40 && r < 192 + 40 && g > 48 - 40 && g < 48 + 40 && b > 96 - 40 && b < 96 + 40)) = 1 ]
 }
 is_black() {
   local r g b
-  read -r r g b <<<"$(pixel "$1" "$2" "$3")"
+  IFS=, read -r r g b <<<"$(pixel "$1" "$2" "$3")"
   [ $((r < 40 && g < 40 && b < 40)) = 1 ]
 }
 
@@ -83,7 +62,7 @@ while read -r rule x0 y0 x1 y1; do
   [ -n "$wid" ] || fail "rule $rule: the window did not open"
   wait_log "playing 1" || fail "rule $rule: the movie did not start"
   xdotool windowfocus --sync "$wid" 2>/dev/null
-  to_full_screen || fail "rule $rule: no full screen"
+  toggle_to 1024 || fail "rule $rule: no full screen"
   sleep 1  # frames at the new size replace those queued at the old one
   import -window root "$work/full$rule.png" || fail "cannot capture the display"
   mx=$(((x0 + x1) / 2)) my=$(((y0 + y1) / 2))
