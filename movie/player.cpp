@@ -430,6 +430,7 @@ bool TakeDueFrame(Player* p, Picture* out) {
     ++p->stats.shown;
     p->stats.max_late_ms = std::max(p->stats.max_late_ms, now - out->ms);
     p->stats.sum_late_ms += now - out->ms;
+    if (now - out->ms > kDriftGoalMs) ++p->stats.over_goal;
     p->cv.notify_all();
   }
   return got;
