@@ -10,12 +10,6 @@ velnor=$1
 compiler=$2
 
 source "$(dirname "$0")/xvfb_session.sh" xdotool import convert
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/err" ] && sed 's/^/  velnor: /' "$work/err"
-  [ -f "$work/game/debugout.log" ] && sed 's/^/  log: /' "$work/game/debugout.log"
-  exit 1
-}
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 game="$work/game"
@@ -46,15 +40,7 @@ SRC
 # rule, an image point and the display point it is shown at (the canvas
 # point times 1.6; one display pixel more so that rounding cannot matter).
 while read -r rule ix iy dx dy; do
-  rm -f "$game/debugout.log"
-  mkdir -p "$work/config/velnor/VELNOR_SYSTEM"
-  printf '; velnor settings\nFullScreenFit=%d\nRegWidth3=640\nRegHeight3=480\nWinPosX=10\nWinPosY=10\n' "$rule" \
-    >"$work/config/velnor/VELNOR_SYSTEM/VELNOR_RUNTIME.ini"
-  DBUS_SESSION_BUS_ADDRESS=disabled: SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" \
-    "$velnor" --quit-after-ms=60000 "$game" 2>"$work/err" &
-  velnor_pid=$!
-  wid=$(timeout 20 xdotool search --sync --name '^FullScreenTest$' | head -n1)
-  [ -n "$wid" ] || fail "rule $rule: the window did not open"
+  start_with_fit_rule "$rule" FullScreenTest
   wait_log shown || fail "rule $rule: the script did not start"
   geometry
   [ "$WIDTH" = 320 ] || fail "rule $rule: window width $WIDTH"

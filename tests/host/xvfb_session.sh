@@ -34,9 +34,16 @@ fi
 export DISPLAY=":$(head -n1 "$work/display")"
 
 # For the tests that drive a game in a window: $game is the game's folder,
-# $wid its window once found. The script's debugout lines, waiting for one,
-# the window's place and size (X, Y, WIDTH, HEIGHT), the full-screen key
-# pressed until the window is that wide, and a pixel of a capture as "r,g,b".
+# $wid its window once found. A failure with what velnor and the script
+# said, the script's debugout lines, waiting for one, the window's place and
+# size (X, Y, WIDTH, HEIGHT), the full-screen key pressed until the window is
+# that wide, and a pixel of a capture as "r,g,b".
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/err" ] && sed 's/^/  velnor: /' "$work/err"
+  [ -f "$game/debugout.log" ] && sed 's/^/  log: /' "$game/debugout.log"
+  exit 1
+}
 log() { cat "$game/debugout.log" 2>/dev/null; }
 wait_log() {
   for _ in $(seq 100); do log | grep -q "$1" && return 0; sleep 0.1; done
@@ -57,4 +64,18 @@ toggle_to() {
 }
 pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+# Starts $velnor on $game with the full-screen fit rule $1, a 640 x 480
+# full-screen size and the window at (10, 10), and finds its window, whose
+# caption is $2 ($work/run must exist, private).
+start_with_fit_rule() {
+  rm -f "$game/debugout.log"
+  mkdir -p "$work/config/velnor/VELNOR_SYSTEM"
+  printf '; velnor settings\nFullScreenFit=%d\nRegWidth3=640\nRegHeight3=480\nWinPosX=10\nWinPosY=10\n' "$1" \
+    >"$work/config/velnor/VELNOR_SYSTEM/VELNOR_RUNTIME.ini"
+  DBUS_SESSION_BUS_ADDRESS=disabled: SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" \
+    "$velnor" --quit-after-ms=60000 "$game" 2>"$work/err" &
+  velnor_pid=$!
+  wid=$(timeout 20 xdotool search --sync --name "^$2\$" | head -n1)
+  [ -n "$wid" ] || fail "rule $1: the window did not open"
 }

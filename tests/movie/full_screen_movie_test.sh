@@ -11,12 +11,6 @@ compiler=$2
 ffmpeg=$3
 
 source "$(dirname "$0")/../host/xvfb_session.sh" xdotool import convert
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/err" ] && sed 's/^/  velnor: /' "$work/err"
-  [ -f "$game/debugout.log" ] && sed 's/^/  log: /' "$game/debugout.log"
-  exit 1
-}
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 game="$work/game"
@@ -51,15 +45,7 @@ is_black() {
 # rectangle times 1.6. Rule 0 centres the image unscaled (+160, +120), rule
 # 1 doubles it, rule 4 scales by 1.06 across (+151) and by 2 down.
 while read -r rule x0 y0 x1 y1; do
-  rm -f "$game/debugout.log"
-  mkdir -p "$work/config/velnor/VELNOR_SYSTEM"
-  printf '; velnor settings\nFullScreenFit=%d\nRegWidth3=640\nRegHeight3=480\nWinPosX=10\nWinPosY=10\n' "$rule" \
-    >"$work/config/velnor/VELNOR_SYSTEM/VELNOR_RUNTIME.ini"
-  DBUS_SESSION_BUS_ADDRESS=disabled: SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" \
-    "$velnor" --quit-after-ms=60000 "$game" 2>"$work/err" &
-  velnor_pid=$!
-  wid=$(timeout 20 xdotool search --sync --name '^FullScreenMovie$' | head -n1)
-  [ -n "$wid" ] || fail "rule $rule: the window did not open"
+  start_with_fit_rule "$rule" FullScreenMovie
   wait_log "playing 1" || fail "rule $rule: the movie did not start"
   xdotool windowfocus --sync "$wid" 2>/dev/null
   toggle_to 1024 || fail "rule $rule: no full screen"
