@@ -68,8 +68,11 @@ void ReportStats(Player* p) {
   const char* env = std::getenv("VELNOR_MOVIE_STATS");
   if (!p || !env || *env != '1') return;
   PlayerStats s = GetPlayerStats(p);
-  std::fprintf(stderr, "movie shown=%lld dropped=%lld max_late_ms=%lld\n", static_cast<long long>(s.shown),
-               static_cast<long long>(s.dropped), static_cast<long long>(s.max_late_ms));
+  std::fprintf(stderr, "movie shown=%lld dropped=%lld max_late_ms=%lld mean_late_ms=%.1f late_over_%lld_ms=%lld\n",
+               static_cast<long long>(s.shown), static_cast<long long>(s.dropped),
+               static_cast<long long>(s.max_late_ms),
+               s.shown > 0 ? static_cast<double>(s.sum_late_ms) / static_cast<double>(s.shown) : 0.0,
+               static_cast<long long>(kDriftGoalMs), static_cast<long long>(s.over_goal));
 }
 
 void DropPlayer() {

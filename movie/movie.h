@@ -58,6 +58,7 @@ bool UpdateMoviePicture();
 bool CurrentMoviePicture(MoviePicture* out);
 
 // Test and benchmark aid: with VELNOR_MOVIE_STATS=1 every closed player writes
-// "movie shown=N dropped=N max_late_ms=N" on standard error.
+// "movie shown=N dropped=N max_late_ms=N mean_late_ms=N.N late_over_40_ms=N"
+// on standard error.
 
 }  // namespace movie

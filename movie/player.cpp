@@ -31,9 +31,17 @@ namespace {
 constexpr size_t kQueuedFrames = 8;
 constexpr int64_t kLeadMs = 250;        // sound written ahead of the play cursor
 constexpr int64_t kStarveMs = 30;       // below this, silence fills the gap
-constexpr int64_t kLateMs = 60;         // a frame this far behind the clock is dropped unconverted
+// A frame later than one frame's time is dropped unconverted (the next is
+// due already), but never so many in a row that the picture stands still
+// longer than kMaxStillMs: a machine too slow for the movie still shows it.
+constexpr int64_t kMinLateMs = 20;
+constexpr int64_t kMaxStillMs = 250;
+constexpr int64_t kSkipLateMs = 60;     // this far behind, the decoder leaves frames out
 constexpr int64_t kInterpolateMs = 40;  // the clock moves on between mixer passes by at most this
-constexpr int kIdleMs = 4;
+// With nothing to decode the worker sleeps until a frame is taken (which
+// frees a queue place) or this long, which keeps the sound's lead well above
+// the starving mark without waking hundreds of times a second.
+constexpr int kIdleMs = 20;
 constexpr uint32_t kRingMs = 1000;
 }  // namespace
 
@@ -66,14 +74,18 @@ struct Player {
   int64_t written = 0;       // frames written (sound and gap silence)
   int64_t real_end = -1;     // frames written when the sound ended
   bool buffer_playing = false;
-  std::vector<uint8_t> pending;  // converted sound not yet written
+  std::vector<uint8_t> pending;  // converted sound, written from pending_at on
+  size_t pending_at = 0;
   SwrContext* swr = nullptr;
   SwsContext* sws = nullptr;
   AVFrame* frame = nullptr;
   int64_t loop_offset = 0;   // added to every time after a loop
   int64_t last_ms = 0;       // the latest time decoded (the loop's length)
   bool any_video = false;
+  int64_t last_queued_ms = 0;  // the time of the latest frame queued (under m)
   int64_t frame_ms = 40;      // one video frame (the loop's last frame lasts this)
+  int64_t last_video_ms = -1;  // the latest video frame decoded (frames skipped show as a gap)
+  bool skipping = false;       // the decoder leaves out frames nothing refers to
 };
 
 namespace {
@@ -115,6 +127,10 @@ void ConvertSound(Player* p, AVFrame* f) {
   if (!p->swr || f->nb_samples <= 0) return;
   int max_out = swr_get_out_samples(p->swr, f->nb_samples);
   if (max_out <= 0) return;
+  if (p->pending_at > 0 && p->pending_at >= p->pending.size() / 2) {  // written sound goes, seldom moved
+    p->pending.erase(p->pending.begin(), p->pending.begin() + static_cast<std::ptrdiff_t>(p->pending_at));
+    p->pending_at = 0;
+  }
   size_t at = p->pending.size();
   p->pending.resize(at + static_cast<size_t>(max_out) * p->out.block_align);
   uint8_t* dst = p->pending.data() + at;
@@ -166,17 +182,18 @@ void FeedSound(Player* p) {
   const int64_t rate = p->out.rate;
   int64_t lead = p->written - played_now;
   int64_t room = std::min<int64_t>(kLeadMs * rate / 1000, rate * kRingMs / 1000 - 1) - lead;
-  if (room > 0 && !p->pending.empty()) {
-    uint32_t bytes = static_cast<uint32_t>(std::min<int64_t>(room * align, static_cast<int64_t>(p->pending.size())));
+  const size_t left = p->pending.size() - p->pending_at;
+  if (room > 0 && left > 0) {
+    uint32_t bytes = static_cast<uint32_t>(std::min<int64_t>(room * align, static_cast<int64_t>(left)));
     bytes -= bytes % align;
     if (bytes) {
-      WriteRing(p, p->pending.data(), bytes);
-      p->pending.erase(p->pending.begin(), p->pending.begin() + bytes);
+      WriteRing(p, p->pending.data() + p->pending_at, bytes);
+      p->pending_at += bytes;
       room -= bytes / align;
       lead += bytes / align;
     }
   }
-  bool sound_over = p->decoding_done && p->pending.empty();
+  bool sound_over = p->decoding_done && p->pending_at >= p->pending.size();
   if (sound_over && p->real_end < 0) p->real_end = p->written;
   if (room > 0 && (sound_over || (lead < kStarveMs * rate / 1000 && p->buffer_playing)))
     WriteRing(p, nullptr, static_cast<uint32_t>(std::min<int64_t>(room, rate * kStarveMs / 1000)) * align);
@@ -203,7 +220,7 @@ void QueueFrame(Player* p, AVFrame* f, int64_t ms) {
   pic.ms = ms;
   {
     std::lock_guard<std::mutex> lock(p->m);
-    if (p->any_video && ms < ClockLocked(p) - kLateMs) {
+    if (p->any_video && ms < ClockLocked(p) - std::max(p->frame_ms, kMinLateMs) && ms - p->last_queued_ms < kMaxStillMs) {
       ++p->stats.dropped;
       return;
     }
@@ -215,8 +232,10 @@ void QueueFrame(Player* p, AVFrame* f, int64_t ms) {
     }
   }
   const int w = pic.width, h = pic.height;
+  // BGRA, not BGR0: the same bytes for the window (the fourth is not read),
+  // and libswscale converts to it on a fast path, a third quicker.
   p->sws = sws_getCachedContext(p->sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), w, h,
-                                AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!p->sws) return;
   pic.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
   uint8_t* dst[4] = {pic.pixels.data(), nullptr, nullptr, nullptr};
@@ -225,8 +244,30 @@ void QueueFrame(Player* p, AVFrame* f, int64_t ms) {
   std::lock_guard<std::mutex> lock(p->m);
   p->queue.push_back(std::move(pic));
   p->any_video = true;
+  p->last_queued_ms = ms;
   p->first_ready = true;
   p->cv.notify_all();
+}
+
+// Falling behind the clock, the decoder leaves out the frames that nothing
+// refers to (they would come too late to be shown) until it has caught up;
+// what it left out shows as a gap in the times and counts as dropped.
+void KeepPace(Player* p, int64_t ms) {
+  bool late = false, caught_up = false;
+  {
+    std::lock_guard<std::mutex> lock(p->m);
+    if (p->last_video_ms >= 0 && ms > p->last_video_ms + p->frame_ms * 3 / 2)
+      p->stats.dropped += (ms - p->last_video_ms) / p->frame_ms - 1;
+    p->last_video_ms = ms;
+    if (p->started && p->any_video) {
+      int64_t now = ClockLocked(p);
+      late = ms < now - kSkipLateMs;
+      caught_up = ms >= now - p->frame_ms;
+    }
+  }
+  if (late == p->skipping || (!late && !caught_up)) return;
+  p->skipping = late;
+  p->demux.video->skip_frame = late ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
 }
 
 // One decoded frame placed on the movie's time line; false when the part
@@ -239,6 +280,7 @@ bool TakeDecoded(Player* p, bool is_video) {
   int64_t dur = is_video ? p->frame_ms : f->sample_rate > 0 ? int64_t{f->nb_samples} * 1000 / f->sample_rate : 0;
   p->last_ms = std::max(p->last_ms, ms + dur);
   if (is_video) {
+    KeepPace(p, ms + p->loop_offset);
     if (ms >= p->opt.from_ms) QueueFrame(p, f, ms + p->loop_offset);
   } else {
     if (ms + dur >= p->opt.from_ms) ConvertSound(p, f);
@@ -266,7 +308,7 @@ void Work(Player* p) {
       queue_full = p->queue.size() >= kQueuedFrames;
       started = p->started;
     }
-    bool sound_room = !started || !p->buffer || p->pending.size() < p->ring_bytes;
+    bool sound_room = !started || !p->buffer || p->pending.size() - p->pending_at < p->ring_bytes;
     if (!done && !queue_full && sound_room) {
       bool is_video = false;
       int r = NextFrame(&p->demux, p->frame, &is_video);
@@ -387,6 +429,8 @@ bool TakeDueFrame(Player* p, Picture* out) {
   if (got) {
     ++p->stats.shown;
     p->stats.max_late_ms = std::max(p->stats.max_late_ms, now - out->ms);
+    p->stats.sum_late_ms += now - out->ms;
+    if (now - out->ms > kDriftGoalMs) ++p->stats.over_goal;
     p->cv.notify_all();
   }
   return got;

@@ -47,11 +47,14 @@ struct Picture {
 // dropped). False when no new frame is due.
 bool TakeDueFrame(Player* p, Picture* out);
 
-// What playing cost: frames shown and dropped, and the largest lateness of a
-// shown frame against the clock when it was taken (ms).
+// What playing cost: frames shown and dropped, the largest and the summed
+// lateness of a shown frame against the clock when it was taken (ms), and
+// how many were shown more than kDriftGoalMs late.
+constexpr int64_t kDriftGoalMs = 40;
 struct PlayerStats {
   int64_t shown = 0, dropped = 0;
-  int64_t max_late_ms = 0;
+  int64_t max_late_ms = 0, sum_late_ms = 0;
+  int64_t over_goal = 0;
 };
 PlayerStats GetPlayerStats(Player* p);
 

@@ -41,6 +41,7 @@ velnor_cpu=$(VELNOR_MOVIE_STATS=1 cpu "$bin/velnor" --headless "$work/game")
 wall=$(echo "$(date +%s.%N) - $start" | bc)
 stats=$(grep '^movie shown=' "$work/stderr" | tail -1)
 echo "clip: 1280x720 H.264 30 fps + AAC, $secs s"
+echo "machine load:       $(cut -d' ' -f1-3 /proc/loadavg) (the figures are CPU time, but a busy machine makes the player drop frames)"
 echo "ffmpeg -f null:     $ffmpeg_cpu s CPU"
 echo "velnor playing:     $velnor_cpu s CPU, $wall s wall"
 echo "velnor start-up:    $empty_cpu s CPU (an empty game)"

@@ -10,12 +10,6 @@ velnor=$1
 compiler=$2
 
 source "$(dirname "$0")/xvfb_session.sh" xdotool import convert
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/err" ] && sed 's/^/  velnor: /' "$work/err"
-  [ -f "$work/game/debugout.log" ] && sed 's/^/  log: /' "$work/game/debugout.log"
-  exit 1
-}
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 game="$work/game"
@@ -43,40 +37,10 @@ system_end();
 SRC
 (cd "$game" && "$compiler" start.mjs) >"$work/compile.err" 2>&1 || fail "cannot compile the script: $(cat "$work/compile.err")"
 
-log() { cat "$game/debugout.log" 2>/dev/null; }
-wait_log() {
-  for _ in $(seq 100); do log | grep -q "$1" && return 0; sleep 0.1; done
-  return 1
-}
-geometry() {
-  eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
-}
-# Presses F4 until the window is that wide (a press that comes within the
-# one-second debounce of the last toggle, on a loaded machine, does nothing).
-toggle_to() {
-  for _ in $(seq 5); do
-    xdotool key --clearmodifiers F4
-    for _ in $(seq 15); do geometry; [ "$WIDTH" = "$1" ] && return 0; sleep 0.1; done
-    sleep 0.5
-  done
-  return 1
-}
-pixel() {
-  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
-}
-
 # rule, an image point and the display point it is shown at (the canvas
 # point times 1.6; one display pixel more so that rounding cannot matter).
 while read -r rule ix iy dx dy; do
-  rm -f "$game/debugout.log"
-  mkdir -p "$work/config/velnor/VELNOR_SYSTEM"
-  printf '; velnor settings\nFullScreenFit=%d\nRegWidth3=640\nRegHeight3=480\nWinPosX=10\nWinPosY=10\n' "$rule" \
-    >"$work/config/velnor/VELNOR_SYSTEM/VELNOR_RUNTIME.ini"
-  DBUS_SESSION_BUS_ADDRESS=disabled: SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" \
-    "$velnor" --quit-after-ms=60000 "$game" 2>"$work/err" &
-  velnor_pid=$!
-  wid=$(timeout 20 xdotool search --sync --name '^FullScreenTest$' | head -n1)
-  [ -n "$wid" ] || fail "rule $rule: the window did not open"
+  start_with_fit_rule "$rule" FullScreenTest
   wait_log shown || fail "rule $rule: the script did not start"
   geometry
   [ "$WIDTH" = 320 ] || fail "rule $rule: window width $WIDTH"
