@@ -204,8 +204,10 @@ TEST(Input, MouseCallbacksSeePressesDragsAndDoubleClicks) {
   const Case cases[] = {
       {"drag", "100 mouse_move 100 100\n150 button_down left\n250 mouse_move 150 100\n350 button_up left\n",
        {"press", "start", "release"}},
-      {"double", "100 mouse_move 100 100\n150 button_down left\n170 button_up left\n"
-                 "200 double_click left\n220 button_up left\n",
+      // Events 100 ms apart: each reaches its own pass of the script's
+      // poll even on a loaded machine.
+      {"double", "100 mouse_move 100 100\n200 button_down left\n300 button_up left\n"
+                 "400 double_click left\n500 button_up left\n",
        {"press", "double", "press"}},
   };
   for (const Case& c : cases) {
@@ -213,7 +215,7 @@ TEST(Input, MouseCallbacksSeePressesDragsAndDoubleClicks) {
     vtest::Game g = vtest::MakeGame(std::string("mouse_events_") + c.name);
     vtest::WriteFile(g, "velnor.env", "TITLEBAR mouse\n");
     ASSERT_TRUE(Script(g, ".entry main\n" + std::string(kInit) + functions + "main:\n" + main_body));
-    vtest::Run r = RunWithInput(g, c.input, 1500);
+    vtest::Run r = RunWithInput(g, c.input, 3000);  // room for a slow start-up before the quit
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(Lines(g), c.expected);
   }
