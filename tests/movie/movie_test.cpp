@@ -228,7 +228,8 @@ TEST(Movies, StopClosesTheWindowAndPlacementFollowsTheGameRectangle) {
   Played stopped = PlayScript(g, "movie_play(\"m.mpg\");\nmovie_stop();\ndebugout(\"stat\", movie_stat());\n");
   EXPECT_TRUE(Logged(stopped, "stat 0")) << stopped.run.log;
   EXPECT_FALSE(Near(At(stopped, kW / 2, kH / 2), 0xC03060)) << Hex(At(stopped, kW / 2, kH / 2));
-  Played placed = PlayScript(g, "movie_play(\"m.mpg\", 1, 80, 60, 100, 50);\nwait(300);\n");
+  // Well inside the two seconds, with room for a loaded machine to show the first frame.
+  Played placed = PlayScript(g, "movie_play(\"m.mpg\", 1, 80, 60, 100, 50);\nwait(800);\n");
   EXPECT_TRUE(Near(At(placed, 81, 61), 0xC03060)) << Hex(At(placed, 81, 61));
   EXPECT_TRUE(Near(At(placed, 178, 108), 0xC03060)) << Hex(At(placed, 178, 108));
   for (auto [x, y] : {std::pair{78, 58}, {182, 60}, {80, 112}, {10, 200}})
