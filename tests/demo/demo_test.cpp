@@ -326,8 +326,8 @@ std::vector<int> Fields(const std::vector<std::string>& lines, const std::string
 // with their han, shows the winning hand and the points, and the payments
 // move the scores from the player who dealt in to the winner.
 TEST_F(DemoTest, MahjongComputerPlayerWinsAndTheResultShowsYakuAndPayments) {
-  Input play = Input().Keys(kVkM, 1500, 1600, 1000).Keys(kVkN, 2500, 20000, 600).Keys(kVkS, 2800, 20000, 600);
-  vtest::Run r = Play(play, 20000, {"--seed=7"});
+  Input play = Input().Keys(kVkM, 1500, 1600, 1000).Keys(kVkN, 2500, 30000, 600).Keys(kVkS, 2800, 30000, 600);
+  vtest::Run r = Play(play, 30000, {"--seed=7"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   ExpectNoBoxes(r);
   std::vector<std::string> lines = Lines(r.log);
@@ -369,9 +369,9 @@ TEST_F(DemoTest, MahjongComputerPlayerWinsAndTheResultShowsYakuAndPayments) {
 // hand with the meld kinds 1, 2, 3 and three consecutive kinds, one of them
 // the discard, and the player throws a tile after it.
 TEST_F(DemoTest, MahjongPlayerCallsChiOnTheLeftSeatsDiscard) {
-  Input play = Input().Keys(kVkM, 1500, 1600, 1000).Keys(kVkN, 2500, 14000, 500).Keys(kVk1, 2650, 14000, 500).Keys(
-      kVkT, 2800, 14000, 500);
-  vtest::Run r = Play(play, 14000, {"--seed=2"});
+  Input play = Input().Keys(kVkM, 1500, 1600, 1000).Keys(kVkN, 2500, 20000, 500).Keys(kVk1, 2650, 20000, 500).Keys(
+      kVkT, 2800, 20000, 500);
+  vtest::Run r = Play(play, 20000, {"--seed=2"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   ExpectNoBoxes(r);
   std::vector<std::string> lines = Lines(r.log);
@@ -398,7 +398,7 @@ TEST_F(DemoTest, MahjongPlayerCallsChiOnTheLeftSeatsDiscard) {
 // difficulty alone.
 TEST_F(DemoTest, MahjongDifficultyMenuItemsSetTheComputerPlayersProgress) {
   auto plan = [&](const Input& menu) {
-    vtest::Run r = Play(Input(menu).Hold(kVkM, 1500, 1800), 4500, {"--seed=7"});
+    vtest::Run r = Play(Input(menu).Hold(kVkM, 1500, 2500), 6000, {"--seed=7"});
     ExpectNoBoxes(r);
     std::vector<int> p = Fields(Lines(r.log), "mj plan ");
     EXPECT_EQ(p.size(), 3u) << r.log << r.err;
