@@ -31,6 +31,8 @@ void PrintUsage(std::FILE* out) {
       "                       (the screen with a playing movie over it) as a 24-bit PNG\n"
       "  --input=FILE         scripted input events, one per line: MS EVENT ARGS\n"
       "                       (below); # starts a comment\n"
+      "  --seed=N             start the random generator at N (0-4294967295) instead of\n"
+      "                       the calendar time, so that a run can be repeated\n"
       "  /DEBUG:PATH          attach the debugger listening on the socket PATH\n"
       "                       (velnor-dbg starts the game this way)\n"
       "  --help               print this text and exit\n"
@@ -103,6 +105,16 @@ bool ParseOptions(int argc, char** argv, Options* out) {
       out->dialogs = value("--dialogs=");
     } else if (a.rfind("--input=", 0) == 0) {
       out->input = value("--input=");
+    } else if (a.rfind("--seed=", 0) == 0) {
+      std::string v = value("--seed=");
+      char* end = nullptr;
+      unsigned long long seed = std::strtoull(v.c_str(), &end, 10);
+      if (v.empty() || v[0] == '-' || *end != '\0' || seed > 0xFFFFFFFFull) {
+        std::fprintf(stderr, "velnor: bad --seed value '%s'\n", v.c_str());
+        return false;
+      }
+      out->seed_given = true;
+      out->seed = static_cast<uint32_t>(seed);
     } else if (a.rfind("/DEBUG:", 0) == 0) {
       out->debugger = value("/DEBUG:");
     } else if (a.rfind("--", 0) == 0) {

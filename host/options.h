@@ -1,6 +1,7 @@
 // The command line of velnor: the options a player, an author or a test
 // gives, their parsing, and the usage text that --help prints.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,8 @@ struct Options {
   std::string screenshot;
   std::string screenshot_window;  // the window as presented, movie included
   std::string input;
+  bool seed_given = false;  // --seed=N: the random generator's first state, for a reproducible run
+  uint32_t seed = 0;
   std::string debugger;  // /DEBUG:PATH, the debugger's socket
   bool dialogs_given = false;  // --dialogs=LIST: answers for the runtime's dialogs
   std::string dialogs;

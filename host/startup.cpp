@@ -490,7 +490,7 @@ int RunProgram(const Options& options) {
   SetCaption("Velnor");
   base::SetCaptionProvider(Caption);
   base::AddExitStep(OnExitProgram);
-  rt::SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
+  rt::SeedRandom(options.seed_given ? options.seed : static_cast<uint32_t>(std::time(nullptr)));
   StartQuitTimer(options.quit_after_ms);
   // A box met after the deadline ends the run too (a script stuck in an
   // error loop never pumps messages).

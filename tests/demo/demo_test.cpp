@@ -44,6 +44,10 @@ class Input {
     for (int t = from; t < to; t += step) Add(t, "key_down " + std::to_string(vk)), Add(t + 60, "key_up " + std::to_string(vk));
     return *this;
   }
+  Input& Hold(int vk, int from, int to) {
+    return Add(from, "key_down " + std::to_string(vk)).Add(to, "key_up " + std::to_string(vk));
+  }
+  Input& Menu(int t, int id) { return Add(t, "menu " + std::to_string(id)); }
   Input& MoveTo(int t, int x, int y) { return Add(t, "mouse_move " + std::to_string(x) + " " + std::to_string(y)); }
   Input& Clicks(int from, int to, int step) {
     for (int t = from; t < to; t += step) Add(t, "button_down left"), Add(t + 60, "button_up left");
@@ -128,14 +132,17 @@ class DemoTest : public ::testing::Test {
     ::unsetenv("VELNOR_SOUND_STREAMS");
   }
 
-  // Plays for ms milliseconds with the input; the screenshot goes to shot_.
-  vtest::Run Play(const Input& input, int ms) {
+  // Plays for ms milliseconds with the input (and any further options, such
+  // as a seed); the screenshot goes to shot_.
+  vtest::Run Play(const Input& input, int ms, const std::vector<std::string>& options = {}) {
     ++runs_;
     std::string input_path = game_.dir + "-input" + std::to_string(runs_) + ".txt";
     std::string shot_path = game_.dir + "-shot" + std::to_string(runs_) + ".png";
     std::ofstream(input_path) << input.Text();
     fsys::remove(game_.dir + "/debugout.log");
-    vtest::Run r = vtest::RunVelnor(game_, {"--input=" + input_path, "--screenshot=" + shot_path}, ms, ms + 60000);
+    std::vector<std::string> args = {"--input=" + input_path, "--screenshot=" + shot_path};
+    args.insert(args.end(), options.begin(), options.end());
+    vtest::Run r = vtest::RunVelnor(game_, args, ms, ms + 60000);
     shot_ = Shot();
     EXPECT_TRUE(ReadShot(shot_path, &shot_)) << "no screenshot\n" << r.err;
     return r;
@@ -275,10 +282,13 @@ TEST_F(DemoTest, SaveAndLoadRoundTrip) {
   EXPECT_EQ(Lines(again.log), std::vector<std::string>{"title continue: " + place});
 }
 
+// The mahjong table's keys: M on the title, N the fourteenth tile's letter,
+// S pass, T chi, 1 the first sequence of a chi.
+constexpr int kVkM = 0x4D, kVkN = 0x4E, kVkS = 0x53, kVkT = 0x54, kVk1 = 0x31;
+
 // The title's M key opens the mahjong table; N discards the drawn tile (its
 // letter) and S lets every call pass, so the hand goes on turn by turn.
 TEST_F(DemoTest, MahjongTableIsDrawnAndTakesDiscardsFromTheKeys) {
-  constexpr int kVkM = 0x4D, kVkN = 0x4E, kVkS = 0x53;
   Input play = Input().Keys(kVkM, 1500, 1600, 1000).Keys(kVkN, 2500, 11000, 600).Keys(kVkS, 2800, 11000, 600);
   vtest::Run r = Play(play, 12000);
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -298,6 +308,115 @@ TEST_F(DemoTest, MahjongTableIsDrawnAndTakesDiscardsFromTheKeys) {
   constexpr Box kHand{120, 516, 14 * 32 + 10, 44};
   EXPECT_GT(shot_.Count(kHand, [](uint32_t c) { return c == 0xF8F4E6; }), 13 * 400) << "no tile faces";
   EXPECT_GT(shot_.Count(kHand, [](uint32_t c) { return c != 0xF8F4E6 && c != 0x206030; }), 200);
+}
+
+// The fields of the first log line starting with prefix (after it), or none.
+std::vector<int> Fields(const std::vector<std::string>& lines, const std::string& prefix, int from = 0) {
+  int at = Find(lines, prefix, from);
+  std::vector<int> out;
+  if (at < 0) return out;
+  std::istringstream in(lines[static_cast<size_t>(at)].substr(prefix.size()));
+  for (int v; in >> v;) out.push_back(v);
+  return out;
+}
+
+// With the generator seeded the deal is the same every run: on this one a
+// computer player wins by ron in a few turns while the player throws each
+// drawn tile and lets every call pass. The result screen names the yaku
+// with their han, shows the winning hand and the points, and the payments
+// move the scores from the player who dealt in to the winner.
+TEST_F(DemoTest, MahjongComputerPlayerWinsAndTheResultShowsYakuAndPayments) {
+  Input play = Input().Keys(kVkM, 1500, 1600, 1000).Keys(kVkN, 2500, 30000, 600).Keys(kVkS, 2800, 30000, 600);
+  vtest::Run r = Play(play, 30000, {"--seed=7"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ExpectNoBoxes(r);
+  std::vector<std::string> lines = Lines(r.log);
+  EXPECT_EQ(r.log.find("error"), std::string::npos) << r.log;
+  int tenpai = Find(lines, "mj tenpai ");
+  ASSERT_GE(tenpai, 0) << r.log;
+  std::vector<int> win = Fields(lines, "mj win ", tenpai);  // winner, from, han, fu, ron payment
+  ASSERT_EQ(win.size(), 5u) << r.log;
+  EXPECT_GE(win[0], 0);
+  EXPECT_LE(win[0], 2) << "a computer player wins";
+  EXPECT_NE(win[0], win[1]) << "by ron";
+  EXPECT_GT(win[2], 0);
+  EXPECT_GE(win[3], 20);
+  int yaku = Find(lines, "mj yaku ");
+  ASSERT_GE(yaku, 0) << r.log;
+  int han = 0;
+  for (int i = yaku; i < static_cast<int>(lines.size()) && lines[static_cast<size_t>(i)].rfind("mj yaku ", 0) == 0; ++i)
+    han += Fields(lines, "mj yaku ", i).at(1);
+  EXPECT_EQ(han, win[2]) << "the yaku lines add up to the han total";
+  // Payments in points: the winner gains what the discarder loses.
+  std::vector<int> pay = Fields(lines, "mj payments ");
+  ASSERT_EQ(pay.size(), 4u) << r.log;
+  EXPECT_EQ(pay[static_cast<size_t>(win[0])], win[4] * 100);
+  EXPECT_EQ(pay[static_cast<size_t>(win[1])], -win[4] * 100);
+  EXPECT_EQ(pay[0] + pay[1] + pay[2] + pay[3], 0);
+  // The result panel over the table: the title and yaku in white, the
+  // winning hand's tile faces, the points line.
+  EXPECT_EQ(shot_.at(110, 70), 0x202020u);
+  EXPECT_GT(shot_.Count(Box{100, 70, 600, 40}, PureWhite), 200) << "no title";
+  EXPECT_GT(shot_.Count(Box{140, 126, 560, 128}, PureWhite), 50) << "no yaku line";
+  EXPECT_GT(shot_.Count(Box{170, 262, 14 * 32 + 10, 44}, [](uint32_t c) { return c == 0xF8F4E6; }), 14 * 300)
+      << "no winning hand";
+  EXPECT_GT(shot_.Count(Box{100, 322, 600, 36}, PureWhite), 100) << "no points";
+}
+
+// Chi on the discard of the seat to the left: T calls it (1 picks the first
+// sequence when there are several), N throws the drawn tile. On this deal the
+// first call the player is offered is a chi; the meld takes the front of the
+// hand with the meld kinds 1, 2, 3 and three consecutive kinds, one of them
+// the discard, and the player throws a tile after it.
+TEST_F(DemoTest, MahjongPlayerCallsChiOnTheLeftSeatsDiscard) {
+  Input play = Input().Keys(kVkM, 1500, 1600, 1000).Keys(kVkN, 2500, 20000, 500).Keys(kVk1, 2650, 20000, 500).Keys(
+      kVkT, 2800, 20000, 500);
+  vtest::Run r = Play(play, 20000, {"--seed=2"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ExpectNoBoxes(r);
+  std::vector<std::string> lines = Lines(r.log);
+  EXPECT_EQ(r.log.find("error"), std::string::npos) << r.log;
+  std::vector<int> offer = Fields(lines, "mj offer ");  // tile, what is offered (8: chi)
+  ASSERT_EQ(offer.size(), 2u) << r.log;
+  EXPECT_EQ(offer[1], 8) << r.log;
+  int chi = Find(lines, "mj chi ");
+  ASSERT_GE(chi, 0) << r.log;
+  std::vector<int> meld = Fields(lines, "mj chi ");  // tile, three codes, three meld kinds
+  ASSERT_EQ(meld.size(), 7u) << r.log;
+  EXPECT_EQ(meld[0], offer[0]);
+  EXPECT_EQ(meld[2] / 10, meld[1] / 10 + 1);
+  EXPECT_EQ(meld[3] / 10, meld[1] / 10 + 2);
+  EXPECT_TRUE(meld[0] == meld[1] || meld[0] == meld[2] || meld[0] == meld[3]) << "the discard is in the meld";
+  EXPECT_EQ(std::vector<int>(meld.begin() + 4, meld.end()), (std::vector<int>{1, 2, 3}));
+  EXPECT_GE(Find(lines, "mj discard ", chi), 0) << "the player throws after the chi\n" << r.log;
+}
+
+// The menu's mahjong items: difficulty 0-4 (40018-40022) moves every
+// computer player's progress counter by 0, 1, 2, 3, 5 over the plan's own
+// 4 + (r mod 3); the speed items (40023-40026) leave the plan alone. The seed
+// gives every run the same random values, so the counters differ by the
+// difficulty alone.
+TEST_F(DemoTest, MahjongDifficultyMenuItemsSetTheComputerPlayersProgress) {
+  auto plan = [&](const Input& menu) {
+    vtest::Run r = Play(Input(menu).Hold(kVkM, 1500, 2500), 6000, {"--seed=7"});
+    ExpectNoBoxes(r);
+    std::vector<int> p = Fields(Lines(r.log), "mj plan ");
+    EXPECT_EQ(p.size(), 3u) << r.log << r.err;
+    return p;
+  };
+  std::vector<int> base = plan(Input());  // the default difficulty, 1
+  ASSERT_EQ(base.size(), 3u);
+  for (int v : base) {
+    EXPECT_GE(v, 5);
+    EXPECT_LE(v, 7);
+  }
+  EXPECT_EQ(plan(Input().Menu(300, 40023).Menu(400, 40024).Menu(500, 40025).Menu(600, 40026)), base);
+  const int offset[5] = {0, 1, 2, 3, 5};
+  for (int d = 0; d < 5; ++d) {
+    std::vector<int> want = base;
+    for (int& v : want) v += offset[d] - offset[1];
+    EXPECT_EQ(plan(Input().Menu(300, 40018 + d)), want) << "difficulty " << d;
+  }
 }
 
 }  // namespace

@@ -269,9 +269,13 @@ func $title() {
 
   int _load = 0;
   while (1) {
-    // M plays a hand of mahjong (mahjong.mjs) and comes back here.
+    // M plays a hand of mahjong (mahjong.mjs) and comes back here. The
+    // sparkles rest meanwhile: the table draws from the same random numbers,
+    // and a run started with --seed deals the same hand every time.
     if (key_async(VK_M) < 0) {
+      thread_end(_drift);
       call("mahjong");
+      _drift = thread_create($drift_sparkles);
       while (key_async(VK_M) < 0) wait(16);
       continue;
     }
