@@ -34,8 +34,8 @@ seed() {
       printf '.entry main\n.function "$init@GLOBAL" init\ninit:\n  push_i 0\n  ret\nmain:\n  push_s "a"\n  bcallp debugout 1\n  ret\n' > "$work/small.s"
       "$bin/velnor-asm" "$work/small.s" -o "$dir/small.mjo" > /dev/null ;;
     fuzz_ogg)
-      sox -n -r 22050 -c 1 "$work/mono.wav" synth 0.2 sine 440
-      sox -n -r 44100 -c 2 "$work/stereo.wav" synth 0.1 sine 660
+      sox -n -r 22050 -c 1 -b 16 "$work/mono.wav" synth 0.2 sine 440
+      sox -n -r 44100 -c 2 -b 16 "$work/stereo.wav" synth 0.1 sine 660
       oggenc -Q -o "$dir/mono.ogg" "$work/mono.wav"
       oggenc -Q -o "$dir/stereo.ogg" "$work/stereo.wav" ;;
     fuzz_wav)

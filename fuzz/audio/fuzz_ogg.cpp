@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> out;
   // A chunk at a time, as the thread asks; a file of a few KB ends long
   // before the limit, which only stops a stream that never ends.
-  for (int i = 0; i < 64 && !s.src.ogg->ended; ++i) {
+  for (int i = 0; i < 64 && s.stop_time == snd::kNoTime; ++i) {
     if (!snd::OggDecode(&s, s.src.output_chunk, &out)) break;
     if (out.size() > 4 * static_cast<size_t>(s.src.output_chunk)) __builtin_trap();
   }
