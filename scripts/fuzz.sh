@@ -46,8 +46,10 @@ seed() {
         [ -f "$b" ] || continue
         case $name in
           fuzz_bmp) cp "$b" "$dir/" ;;
-          fuzz_rct) "$bin/velnor-image" to-rct "$b" -o "$dir/$(basename "$b" .bmp).rct" > /dev/null
-                    "$bin/velnor-image" to-rc8 "$b" -o "$dir/$(basename "$b" .bmp).rc8" --grey > /dev/null ;;
+          fuzz_rct) # the target's first byte picks the key: 0, none
+                    "$bin/velnor-image" to-rct "$b" -o "$work/x.rct" > /dev/null
+                    "$bin/velnor-image" to-rc8 "$b" -o "$work/x.rc8" --grey > /dev/null
+                    for x in rct rc8; do { printf '\0'; cat "$work/x.$x"; } > "$dir/$(basename "$b" .bmp).$x"; done ;;
           fuzz_image_libs) "$bin/velnor-image" to-png "$b" -o "$dir/$(basename "$b" .bmp).png" > /dev/null ;;
         esac
       done ;;

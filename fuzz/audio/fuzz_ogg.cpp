@@ -44,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!snd::OggDecode(&s, s.src.output_chunk, &out)) break;
     if (out.size() > 4 * static_cast<size_t>(s.src.output_chunk)) __builtin_trap();
   }
-  snd::FreeOggReader(s.src.ogg);
+  snd::CloseSource(&s.src);
   return 0;
 }
