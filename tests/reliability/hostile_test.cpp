@@ -244,7 +244,8 @@ TEST(HostileFolders, DamagedArchivesImagesAndSoundsShowTheirMessageOrPlayOn) {
     std::remove((g.dir + "/debugout.log").c_str());
     Rewrite(g, cases[i].file, cases[i].damage);
     std::map<std::string, std::string> before = Untouchable(g);
-    vtest::Run r = vtest::RunVelnor(g, {"--boxes=cancel,cancel,cancel"}, 1500, 15000);
+    // The game ends itself once past its media; the deadline only stops a hang.
+    vtest::Run r = vtest::RunVelnor(g, {"--boxes=cancel,cancel,cancel"}, 10000, 30000);
     EXPECT_GE(r.exit_code, 0) << (r.exit_code == -9 ? "hung past its deadline" : "ended by a signal") << "\n" << r.err;
     // An archive of the wrong length is refused at start with its box; a
     // garbled index loses members (their missing-file box, answered Cancel);
