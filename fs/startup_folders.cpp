@@ -2,7 +2,6 @@
 // development or release mode, the base folder and the fast-read file, the
 // content folders, and the disk cache that copies archives from a slow drive
 // to a folder on a fast one.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -12,6 +11,7 @@
 #include <cstring>
 
 #include "base/boxes.h"
+#include "base/log.h"
 #include "base/run_mode.h"
 #include "fs/names.h"
 #include "fs/os_path.h"
@@ -95,31 +95,6 @@ bool IsSlowDrive(const std::string& folder) {
   for (unsigned long t : kSlow)
     if (static_cast<unsigned long>(fs.f_type) == t) return true;
   return false;
-}
-
-// Copies src to dst through a temporary file beside dst (flushed, then
-// renamed), giving the copy the source's modification time.
-bool CopyFileAtomic(FILE* src, const struct stat& src_st, const std::string& dst) {
-  std::string temp = dst + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = std::fseek(src, 0, SEEK_SET) == 0;
-  char buf[1 << 16];
-  size_t n;
-  while (ok && (n = std::fread(buf, 1, sizeof buf, src)) > 0) {
-    for (size_t done = 0; ok && done < n;) {
-      ssize_t w = ::write(fd, buf + done, n - done);
-      ok = w > 0;
-      if (ok) done += static_cast<size_t>(w);
-    }
-  }
-  ok = ok && !std::ferror(src) && ::fsync(fd) == 0;
-  struct timespec times[2] = {src_st.st_atim, src_st.st_mtim};
-  ok = ok && ::futimens(fd, times) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), dst.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
 }
 
 }  // namespace
@@ -238,9 +213,10 @@ void CacheArchive(const char* name) {
     return;
   }
   plat::MakeFolders(folder_os.substr(0, folder_os.size() - 1));
-  if (!CopyFileAtomic(src, src_st, copy)) {
+  if (!plat::CopyFileAtomic(src, copy)) {
     // A stale copy would be opened in place of the original: remove it.
-    std::fprintf(stderr, "velnor: cannot cache %s.arc in %s\n", name_os.c_str(), folder_os.c_str());
+    std::string line = std::string("velnor: cannot cache ") + name + ".arc in " + folder + "; the original is used";
+    base::LogLine(line.c_str());
     ::unlink(copy.c_str());
   }
   std::fclose(src);

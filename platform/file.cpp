@@ -23,6 +23,7 @@ struct Fault {
   WriteStep step = WriteStep::kNone;
   int nth = 0;
   int calls = 0;
+  std::string only;           // when set, only writes to paths holding it count
   bool nospace_next = false;  // a short write happened: the next write finds the disk full
 };
 Fault g_fault;
@@ -40,9 +41,11 @@ void ReadFaultFromEnvironment() {
   if (colon == std::string::npos) return;
   std::string name = text.substr(0, colon);
   int nth = std::atoi(text.c_str() + colon + 1);
+  size_t second = text.find(':', colon + 1);
+  std::string only = second == std::string::npos ? "" : text.substr(second + 1);
   for (int i = 1; i <= static_cast<int>(WriteStep::kFolderSync); ++i) {
     WriteStep s = static_cast<WriteStep>(i);
-    if (name == WriteStepName(s)) InjectWriteFault(s, nth);
+    if (name == WriteStepName(s)) InjectWriteFault(s, nth, only);
   }
 }
 
@@ -124,11 +127,12 @@ const char* WriteStepName(WriteStep step) {
   return "none";
 }
 
-void InjectWriteFault(WriteStep step, int nth) {
+void InjectWriteFault(WriteStep step, int nth, const std::string& only) {
   g_fault = Fault{};
   if (nth > 0) {
     g_fault.step = step;
     g_fault.nth = nth;
+    g_fault.only = only;
   }
 }
 
@@ -146,24 +150,61 @@ bool IsAtomicTempName(const std::string& name, long* pid) {
   return true;
 }
 
+namespace {
+
+// The steps every atomic write shares around fill, which writes the bytes to
+// the temporary file's descriptor. When the injected fault fired during the
+// write, one line names it and the file, so a test knows which writer failed.
+template <typename Fill>
+bool WriteAtomicWith(const std::string& path, bool sync, Fill fill) {
+  std::call_once(g_fault_from_env, ReadFaultFromEnvironment);
+  if (g_fault.step != WriteStep::kNone && !g_fault.only.empty() && path.find(g_fault.only) == std::string::npos) {
+    // A write the fault does not count: made with the fault set aside.
+    Fault counted = g_fault;
+    g_fault = Fault{};
+    bool ok = WriteAtomicWith(path, sync, fill);
+    g_fault = counted;
+    return ok;
+  }
+  WriteStep armed = g_fault.step;
+  int nth = g_fault.nth;
+  std::string temp = AtomicTempName(path, ::getpid());
+  int fd = Fires(WriteStep::kOpen) ? -1 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = fd >= 0 && fill(fd);
+  if (ok && sync) ok = Step(WriteStep::kFsync, [&] { return ::fsync(fd); });
+  if (fd >= 0 && !Step(WriteStep::kClose, [&] { return ::close(fd); })) ok = false;
+  if (ok && g_fail_before_rename.load()) ok = false;
+  if (ok) ok = Step(WriteStep::kRename, [&] { return ::rename(temp.c_str(), path.c_str()); });
+  if (!ok) {
+    if (fd >= 0) ::unlink(temp.c_str());
+  } else if (sync) {
+    ok = SyncFolderOf(path);
+  }
+  if (armed != WriteStep::kNone && g_fault.step == WriteStep::kNone)
+    std::fprintf(stderr, "velnor: injected fault %s:%d in writing %s\n", WriteStepName(armed), nth, path.c_str());
+  return ok;
+}
+
+}  // namespace
+
 // A failed folder sync reports failure although the new file is already in
 // place under its name: it is complete, but whether it survives a power cut
 // is not known, and the caller should say so rather than claim a safe write.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, bool sync) {
-  std::call_once(g_fault_from_env, ReadFaultFromEnvironment);
-  std::string temp = AtomicTempName(path, ::getpid());
-  int fd = Fires(WriteStep::kOpen) ? -1 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, data, size);
-  if (ok && sync) ok = Step(WriteStep::kFsync, [&] { return ::fsync(fd); });
-  if (!Step(WriteStep::kClose, [&] { return ::close(fd); })) ok = false;
-  if (ok && g_fail_before_rename.load()) ok = false;
-  if (ok) ok = Step(WriteStep::kRename, [&] { return ::rename(temp.c_str(), path.c_str()); });
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return !sync || SyncFolderOf(path);
+  return WriteAtomicWith(path, sync, [&](int fd) { return WriteAll(fd, data, size); });
+}
+
+bool CopyFileAtomic(FILE* src, const std::string& path) {
+  struct stat st;
+  if (!src || ::fstat(::fileno(src), &st) != 0 || std::fseek(src, 0, SEEK_SET) != 0) return false;
+  return WriteAtomicWith(path, true, [&](int fd) {
+    char buf[1 << 16];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, src)) > 0)
+      if (!WriteAll(fd, buf, n)) return false;
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return !std::ferror(src) && ::futimens(fd, times) == 0;
+  });
 }
 
 int RemoveStaleAtomicTemps(const std::string& folder) {

@@ -3,6 +3,7 @@
 // leaves a damaged file in place of a good one.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace plat {
@@ -12,6 +13,11 @@ namespace plat {
 // previous file is then untouched.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, bool sync = true);
 
+// Copies the whole of the open file src to path the same way (flushed), and
+// gives the copy src's access and modification times, so that a copy made
+// to stand in for src compares as current. False when anything failed.
+bool CopyFileAtomic(FILE* src, const std::string& path);
+
 // Test seam: when set, WriteFileAtomic fails after writing the temporary file
 // and before the rename (simulating a crash at the worst moment).
 void SetAtomicWriteFailureForTest(bool fail);
@@ -20,11 +26,14 @@ void SetAtomicWriteFailureForTest(bool fail);
 // nth call of that step in this process (counted from the moment it is set).
 // kShortWrite writes half of the bytes and fails the next write with ENOSPC
 // (a disk filling up mid-file); kNoSpace fails the write with ENOSPC; the
-// others fail with EIO. The environment variable VELNOR_FAULT=STEP:N (STEP
-// one of the names below) sets it once at the first write, so the real
-// binary can be tried; nothing fires without it.
+// others fail with EIO. With only set, only writes to paths that hold it
+// count (one writer tried on its own). The environment variable
+// VELNOR_FAULT=STEP:N[:ONLY] (STEP one of the names below) sets it once at the
+// first write, so the real binary can be tried; nothing fires without it. When the fault fires, the
+// write it failed says so on standard error ("velnor: injected fault
+// STEP:N in writing PATH"), so a test knows which writer it reached.
 enum class WriteStep { kNone, kOpen, kWrite, kShortWrite, kNoSpace, kFsync, kClose, kRename, kFolderSync };
-void InjectWriteFault(WriteStep step, int nth);
+void InjectWriteFault(WriteStep step, int nth, const std::string& only = "");
 // "open", "write", "short", "nospace", "fsync", "close", "rename", "dirsync".
 const char* WriteStepName(WriteStep step);
 // The temporary name WriteFileAtomic writes path under in process pid, and

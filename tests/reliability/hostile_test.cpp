@@ -1,7 +1,8 @@
 // Damaged game folders run through the real binary: objects cut short or
 // with flipped bits, a 0-byte start object, damaged saves, system file and
 // read marks, an environment file of noise or invalid Shift-JIS, names in
-// invalid Shift-JIS and a symbolic-link loop. Each run ends on its own
+// invalid Shift-JIS and a symbolic-link loop; archives, images and sounds
+// cut short or garbled. Each run ends on its own
 // (an error path or a clean refusal): never by a signal, never by the
 // safety limit past --quit-after-ms, never by writing in the game folder
 // outside savedata/ and its own log.
@@ -13,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "base/bytes.h"
 #include "game_fixture.h"
 #include "saving_game.h"
 
@@ -129,6 +131,131 @@ TEST(HostileFolders, DamagedGamesEndCleanlyAndWriteNothingOutsideTheirSaveFolder
     std::map<std::string, std::string> before = Untouchable(g);
     vtest::Run r = vtest::RunVelnor(g, {}, 1000, 15000);
     EXPECT_GE(r.exit_code, 0) << (r.exit_code == -9 ? "hung past its deadline" : "ended by a signal") << "\n" << r.err;
+    EXPECT_EQ(Untouchable(g), before) << "a file outside savedata/ was written";
+    fsys::remove_all(g.dir);
+  }
+}
+
+// ---- archives, images and sounds -------------------------------------------
+
+// A 16 x 16 24-bit BMP of a gradient.
+std::string Bmp() {
+  std::string px;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) px += {static_cast<char>(x * 16), static_cast<char>(y * 16), '\x40'};
+  std::string b(54, '\0');
+  b[0] = 'B', b[1] = 'M';
+  base::PutU32(reinterpret_cast<uint8_t*>(&b[2]), static_cast<uint32_t>(54 + px.size()));
+  base::PutU32(reinterpret_cast<uint8_t*>(&b[10]), 54);
+  base::PutU32(reinterpret_cast<uint8_t*>(&b[14]), 40);
+  base::PutU32(reinterpret_cast<uint8_t*>(&b[18]), 16);
+  base::PutU32(reinterpret_cast<uint8_t*>(&b[22]), 16);
+  b[26] = 1, b[28] = 24;
+  return b + px;
+}
+
+// 0.3 s of a 440 Hz tone, 22050 Hz mono 16-bit PCM.
+std::string Wav() {
+  std::string pcm;
+  for (int i = 0; i < 6615; ++i) {
+    int v = (i / 25) % 2 ? 8000 : -8000;
+    pcm += {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+  }
+  std::string h = "RIFF    WAVEfmt " + std::string(20, '\0') + "data    ";
+  auto put = [&h](size_t at, uint32_t v) { base::PutU32(reinterpret_cast<uint8_t*>(&h[at]), v); };
+  put(4, static_cast<uint32_t>(36 + pcm.size()));
+  put(16, 16);
+  put(20, 1 | 1 << 16);  // PCM, one channel
+  put(24, 22050);
+  put(28, 44100);
+  put(32, 2 | 16 << 16);  // block align 2, 16 bits
+  put(40, static_cast<uint32_t>(pcm.size()));
+  return h + pcm;
+}
+
+// The media game: images loose and in the archive "data", music, a sound
+// and a voice; it logs "played on" when it got past all of them.
+const char kMediaGame[] = R"SRC(
+func $init() {}
+int _p = page_create(32, 32);
+pic_unpack(_p, "pic.bmp");
+pic_unpack(_p, "pic.rct");
+pic_unpack(_p, "pic.png");
+pic_unpack(_p, "inarc.png");
+music("bgm.ogg");
+sound("se.wav");
+voice("inarc.wav");
+wait(300);
+debugout("played on");
+system_end();
+)SRC";
+
+vtest::Game MediaGame(const std::string& name) {
+  vtest::Game g = vtest::MakeGame(name);
+  EXPECT_TRUE(vtest::Compile(g, "start", kMediaGame));
+  vtest::WriteFile(g, "pic.bmp", Bmp());
+  vtest::WriteFile(g, "se.wav", Wav());
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"to-rct", g.dir + "/pic.bmp", "-o", g.dir + "/pic.rct"},
+                                             {"to-png", g.dir + "/pic.bmp", "-o", g.dir + "/pic.png"}}) {
+    vtest::Run r = vtest::RunTool("velnor-image", args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+  }
+  std::string out;
+  std::string err;
+  EXPECT_EQ(vtest::RunProgram({"/usr/bin/env", "oggenc", "-Q", "-o", g.dir + "/bgm.ogg", g.dir + "/se.wav"}, &out, &err), 0)
+      << "oggenc (scripts/install-deps.sh installs it): " << err;
+  vtest::TempDir packed;
+  vtest::WriteFile(packed / "inarc.png", vtest::ReadFile(g.dir + "/pic.png"));
+  vtest::WriteFile(packed / "inarc.wav", vtest::ReadFile(g.dir + "/se.wav"));
+  vtest::Run r = vtest::RunTool("velnor-arc", {"pack", g.dir + "/data.arc", packed.path});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return g;
+}
+
+TEST(HostileFolders, DamagedArchivesImagesAndSoundsShowTheirMessageOrPlayOn) {
+  vtest::Game good = MediaGame("hostile_media");
+  vtest::Run first = vtest::RunVelnor(good, {}, 3000);
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  ASSERT_NE(first.log.find("played on"), std::string::npos) << first.err << first.log;
+  struct Case {
+    std::string file;
+    bool cut;
+    std::function<std::string(const std::string&)> damage;
+  };
+  std::vector<Case> cases;
+  for (const char* file : {"data.arc", "pic.bmp", "pic.rct", "pic.png", "se.wav", "bgm.ogg"}) {
+    for (size_t keep : {0u, 20u, 60u})
+      cases.push_back({file, true, [keep](const std::string& s) { return Cut(s, keep); }});
+    cases.push_back({file, true, [](const std::string& s) { return Cut(s, s.size() / 2); }});
+    cases.push_back({file, true, [](const std::string& s) { return Cut(s, s.size() - 1); }});
+    for (size_t at : {0u, 8u, 20u, 28u, 58u, 300u})
+      cases.push_back({file, false, [at](const std::string& s) { return Flip(s, at); }});
+    cases.push_back({file, false, [](const std::string& s) {
+                       std::string noise = s;
+                       for (size_t i = 16; i < noise.size(); i += 7) noise[i] = static_cast<char>(noise[i] * 31 + 7);
+                       return noise;
+                     }});
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(std::to_string(i) + ": " + cases[i].file);
+    vtest::Game g = vtest::MakeGame("hostile_media_" + std::to_string(i));
+    fsys::copy(good.dir, g.dir, fsys::copy_options::recursive | fsys::copy_options::overwrite_existing);
+    std::remove((g.dir + "/debugout.log").c_str());
+    Rewrite(g, cases[i].file, cases[i].damage);
+    std::map<std::string, std::string> before = Untouchable(g);
+    // The game ends itself once past its media; the deadline only stops a hang.
+    vtest::Run r = vtest::RunVelnor(g, {"--boxes=cancel,cancel,cancel"}, 10000, 30000);
+    EXPECT_GE(r.exit_code, 0) << (r.exit_code == -9 ? "hung past its deadline" : "ended by a signal") << "\n" << r.err;
+    // An archive of the wrong length is refused at start with its box; a
+    // garbled index loses members (their missing-file box, answered Cancel);
+    // anything else plays on.
+    bool boxed = r.exit_code == 255 && r.err.find("box ") != std::string::npos;
+    bool played = r.exit_code == 0 && r.log.find("played on") != std::string::npos;
+    EXPECT_TRUE(boxed || played) << r.exit_code << "\n" << r.err << r.log;
+    if (cases[i].file == "data.arc" && cases[i].cut) {
+      EXPECT_NE(r.err.find("ファイル[data]が破損しています。再インストールしてください"), std::string::npos) << r.err;
+    }
     EXPECT_EQ(Untouchable(g), before) << "a file outside savedata/ was written";
     fsys::remove_all(g.dir);
   }
