@@ -37,6 +37,7 @@
 #include "host/input.h"
 #include "host/main_window.h"
 #include "host/presentation.h"
+#include "host/script_drop.h"
 #include "host/scripted_input.h"
 #include "host/shell_state.h"
 #include "host/shell_window.h"
@@ -99,6 +100,7 @@ void FinalTeardown() {
   movie::Shutdown();  // the movie's sound lives in the mixer
   snd::Shutdown();
   rt::ShutdownRuntime();  // what ExecOut left: variable tables, text files, script objects
+  CloseCompilerLink();
   plat::SetScreenSaverEnabled(g_host.saved_screen_saver);
   plat::ReleaseUiText();
   plat::SetBoxOwner(nullptr);
