@@ -298,4 +298,28 @@ TEST(Shell, MenuCommandsOpenTheirDialogs) {
   EXPECT_EQ(r.err.find("dialog open"), std::string::npos) << r.err;
 }
 
+// A movie start that never returned (the flag left set) moves the stored
+// method on at the next start-up: the default to the other method, that one
+// back to the default, the default chosen explicitly, and every value that
+// plays no movie, to 0 (movies off).
+TEST(Shell, MovieMethodAfterACrashedStart) {
+  struct Case {
+    int moviemethod;  // MOVIEMETHOD
+    int stored;       // "MoviePlayMethod" before (-9: never written)
+    int expected;
+  } cases[] = {{1, -9, 1}, {1, 2, 0}, {1, 1, 2}, {1, 7, 0}, {0, -9, 2}, {0, 2, 1}, {0, 1, 0}, {0, -1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.moviemethod) + " " + std::to_string(c.stored));
+    vtest::Game g = vtest::MakeGame("shell_movie_method_" + std::to_string(&c - cases), "TITLEBAR mm\nMOVIEMETHOD " + std::to_string(c.moviemethod) + "\n");
+    std::string write = c.stored == -9 ? "" : "reg_write_int(\"MoviePlayMethod\", " + std::to_string(c.stored) + ");\n";
+    ASSERT_TRUE(vtest::Compile(g, "start", "func $init() {}\n" + write +
+                                               "reg_write_int(\"AbnormalMovieTerminateFlg\", 1);\nsystem_end();\n"));
+    ASSERT_EQ(vtest::RunVelnor(g, {}, 20000).exit_code, 0);
+    ASSERT_TRUE(vtest::Compile(g, "start", "func $init() {}\ndebugout(\"method\", reg_read_int(\"MoviePlayMethod\", -9), "
+                                           "reg_read_int(\"AbnormalMovieTerminateFlg\", -9));\nsystem_end();\n"));
+    vtest::Run r = vtest::RunVelnor(g, {}, 20000);
+    EXPECT_EQ(Lines(g), std::vector<std::string>{"method " + std::to_string(c.expected) + " 0"}) << r.err;
+  }
+}
+
 }  // namespace
