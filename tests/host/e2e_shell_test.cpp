@@ -291,6 +291,18 @@ TEST(Shell, MenuCommandsOpenTheirDialogs) {
     EXPECT_NE(r.err.find(c.opened), std::string::npos) << r.err;
     EXPECT_EQ(Lines(g).back(), "end");
   }
+  // With Ctrl held, the About dialog (the statistics line, and in
+  // development mode the script position in the caption) opens all the same.
+  // Ctrl is the skip key: it is let go in the same pump, so the game's wait
+  // is not skipped.
+  {
+    vtest::Game g = vtest::MakeGame("shell_dialog_about_ctrl", "TITLEBAR shell\n");
+    ASSERT_TRUE(vtest::Compile(g, "start", Game("")));
+    vtest::Run r = RunWithInput(g, "150 key_down 0x11\n150 menu 40004\n150 key_up 0x11\n", 20000, {"--dialogs=press:2"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("dialog close ABOUTDIALOG_DEBUG cancel"), std::string::npos) << r.err;
+    EXPECT_EQ(Lines(g).back(), "end");
+  }
   // The item the variant lacks does nothing.
   vtest::Game g = vtest::MakeGame("shell_dialog_absent", "TITLEBAR shell\n");
   ASSERT_TRUE(vtest::Compile(g, "start", Game("")));
