@@ -202,6 +202,16 @@ void SettleDisplaySettings() {
   }
 }
 
+// The content folders are read once the window is up, so that in
+// development mode the notice "NAMECACHE" can be shown in it meanwhile.
+// Nothing between the registration and this point looks a resource up.
+void ReadContentFolders() {
+  if (base::IsDevMode())
+    ShowNotice("NAMECACHE", "BOOTING VELNOR...", "フォルダ情報の読み込み中…", 245, 70);  // 163 x 31 dialog units
+  vfs::RegisterContentFolders();
+  CloseNotice();
+}
+
 // --- builtins ---
 
 // Ends the program: the interpreter leaves its run at once (the script does
@@ -261,7 +271,6 @@ bool StartupSteps(int* code) {
   if (!SingleInstance()) return false;
   vfs::SetDiscardCache(CheckAbnormalEnd());
   BorrowMovieExtensions();
-  vfs::RegisterContentFolders();
   RegisterAllBuiltins();
   if (!plat::InitVideo(o.headless)) {
     *code = 255;
@@ -279,6 +288,7 @@ bool StartupSteps(int* code) {
   }
   InitPresentation();
   SetScreenSize(W, H);
+  ReadContentFolders();
   AddWindowHandler(ShutdownRequestHandler);
   AddWindowHandler(DevKeyHandler);
   InitDisplayModes(W, H);

@@ -219,6 +219,42 @@ TEST(Input, MouseCallbacksSeePressesDragsAndDoubleClicks) {
   }
 }
 
+// In development mode the notice "NAMECACHE" is on the screen while the
+// search folders are read: a duplicate file found meanwhile asks its box
+// between the notice's open and close lines, and a Cancel there ends the
+// program with the notice in the screenshot (white window, notice centred).
+TEST(Startup, NameCacheNoticeIsShownWhileTheFoldersAreRead) {
+  vtest::Game g = vtest::MakeGame("namecache", "TITLEBAR namecache\n");
+  ASSERT_TRUE(Script(g, Program(Log("ran") + "  bcallp system_end 0\n")));
+  vtest::WriteFile(g, "data/a/pic.png", "1");
+  vtest::WriteFile(g, "data/b/pic.png", "2");
+  vtest::Run r = vtest::RunVelnor(g, {"--boxes=retry"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  size_t open = r.err.find("dialog open NAMECACHE\n"), box = r.err.find("]に存在します"),
+         close = r.err.find("dialog close NAMECACHE ok\n");
+  ASSERT_NE(open, std::string::npos) << r.err;
+  ASSERT_NE(close, std::string::npos) << r.err;
+  EXPECT_LT(open, box);
+  EXPECT_LT(box, close);
+
+  vtest::Launch cancel;
+  cancel.args = {"--boxes=cancel"};
+  cancel.screenshot = true;
+  vtest::Run c = vtest::Play(g, cancel);
+  EXPECT_EQ(c.exit_code, 255) << c.err;
+  EXPECT_EQ(c.err.find("dialog close NAMECACHE"), std::string::npos) << c.err;
+  ASSERT_EQ(c.screen.width, 640) << c.err;
+  EXPECT_EQ(c.screen.Rgb(10, 10), 0xFFFFFFu);
+  int inked = 0;  // the notice's frame, title bar and text in the middle of the window
+  for (int y = 200; y < 280; ++y)
+    for (int x = 200; x < 440; ++x) inked += c.screen.Rgb(x, y) != 0xFFFFFFu;
+  EXPECT_GT(inked, 240 * 80 / 2);
+
+  vtest::Game release = vtest::MakeGame("namecache_release", "TITLEBAR namecache\n", false);
+  ASSERT_TRUE(Script(release, Program(Log("ran") + "  bcallp system_end 0\n")));
+  EXPECT_EQ(vtest::RunVelnor(release).err.find("NAMECACHE"), std::string::npos);
+}
+
 TEST(Startup, SecondInstanceWithTheSameCaptionEndsAfterItsBox) {
   vtest::Game g = vtest::MakeGame("single_instance");
   vtest::WriteFile(g, "velnor.env", "TITLEBAR only-one\n");
