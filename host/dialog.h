@@ -97,10 +97,10 @@ bool RunDialog(Dialog& d);
 // Whether a dialog is open now.
 bool DialogOpen();
 
-// A modeless notice (the start-up "NAMECACHE"): reported on standard error
-// as a dialog is, drawn over the image centred on it and left on the screen
-// while the caller works, until CloseNotice ("dialog close NAME ok"). It
-// takes no input and no --dialogs entry.
+// A modeless notice (the start-up "NAMECACHE"): drawn over the image centred
+// on it and left on the screen while the caller works, until CloseNotice. It
+// takes no input and no --dialogs entry, and writes nothing on standard
+// error, so that a development-mode run that shows nothing else says nothing.
 void ShowNotice(const std::string& name, const std::string& caption, const std::string& text, int width, int height);
 void CloseNotice();
 

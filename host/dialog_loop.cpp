@@ -436,14 +436,11 @@ void ShowNotice(const std::string& name, const std::string& caption, const std::
                                ImGui::GetCursorPosY() + std::max(0.0f, (room.y - size.y) / 2 - ImGui::GetFrameHeight())));
     ImGui::TextUnformatted(text.c_str());
   };
-  ReportDialogOpen(g_loop.notice);
   DrawFrame(g_loop.notice);  // stays on the screen until CloseNotice
 }
 
 void CloseNotice() {
   if (g_loop.notice.name.empty()) return;
-  EndDialog(g_loop.notice, true);
-  ReportDialogClose(g_loop.notice);
   g_loop.notice = Dialog{};
   plat::ImguiClearOverlay();
   PresentNow();

@@ -220,39 +220,37 @@ TEST(Input, MouseCallbacksSeePressesDragsAndDoubleClicks) {
 }
 
 // In development mode the notice "NAMECACHE" is on the screen while the
-// search folders are read: a duplicate file found meanwhile asks its box
-// between the notice's open and close lines, and a Cancel there ends the
-// program with the notice in the screenshot (white window, notice centred).
+// search folders are read: a duplicate file found meanwhile asks its box,
+// and a Cancel there ends the program with the notice in the screenshot
+// (white window, the notice in its middle). Release mode shows none: there
+// is nothing on the screen to write then.
 TEST(Startup, NameCacheNoticeIsShownWhileTheFoldersAreRead) {
-  vtest::Game g = vtest::MakeGame("namecache", "TITLEBAR namecache\n");
-  ASSERT_TRUE(Script(g, Program(Log("ran") + "  bcallp system_end 0\n")));
-  vtest::WriteFile(g, "data/a/pic.png", "1");
-  vtest::WriteFile(g, "data/b/pic.png", "2");
-  vtest::Run r = vtest::RunVelnor(g, {"--boxes=retry"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  size_t open = r.err.find("dialog open NAMECACHE\n"), box = r.err.find("]に存在します"),
-         close = r.err.find("dialog close NAMECACHE ok\n");
-  ASSERT_NE(open, std::string::npos) << r.err;
-  ASSERT_NE(close, std::string::npos) << r.err;
-  EXPECT_LT(open, box);
-  EXPECT_LT(box, close);
-
+  auto game = [](const char* name, bool dev) {
+    vtest::Game g = vtest::MakeGame(name, "TITLEBAR namecache\n", dev);
+    EXPECT_TRUE(Script(g, Program(Log("ran") + "  bcallp system_end 0\n")));
+    vtest::WriteFile(g, "data/a/pic.png", "1");
+    vtest::WriteFile(g, "data/b/pic.png", "2");
+    return g;
+  };
+  vtest::Game g = game("namecache_dev", true);
   vtest::Launch cancel;
   cancel.args = {"--boxes=cancel"};
   cancel.screenshot = true;
   vtest::Run c = vtest::Play(g, cancel);
   EXPECT_EQ(c.exit_code, 255) << c.err;
-  EXPECT_EQ(c.err.find("dialog close NAMECACHE"), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find("ファイル[ pic.png ]が["), std::string::npos) << c.err;
   ASSERT_EQ(c.screen.width, 640) << c.err;
   EXPECT_EQ(c.screen.Rgb(10, 10), 0xFFFFFFu);
-  int inked = 0;  // the notice's frame, title bar and text in the middle of the window
+  int inked = 0;  // the notice's frame, title bar and text
   for (int y = 200; y < 280; ++y)
     for (int x = 200; x < 440; ++x) inked += c.screen.Rgb(x, y) != 0xFFFFFFu;
   EXPECT_GT(inked, 240 * 80 / 2);
 
-  vtest::Game release = vtest::MakeGame("namecache_release", "TITLEBAR namecache\n", false);
-  ASSERT_TRUE(Script(release, Program(Log("ran") + "  bcallp system_end 0\n")));
-  EXPECT_EQ(vtest::RunVelnor(release).err.find("NAMECACHE"), std::string::npos);
+  vtest::Game release = game("namecache_release", false);
+  vtest::Run r = vtest::RunVelnor(release, {"--boxes=cancel", "--screenshot=" + release.dir + "/shot.png"});
+  EXPECT_EQ(r.exit_code, 255) << r.err;
+  EXPECT_NE(r.err.find("ファイル[ pic.png ]が["), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("velnor: no screen to write to"), std::string::npos) << r.err;
 }
 
 TEST(Startup, SecondInstanceWithTheSameCaptionEndsAfterItsBox) {

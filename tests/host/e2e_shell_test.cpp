@@ -307,8 +307,7 @@ TEST(Shell, MenuCommandsOpenTheirDialogs) {
   vtest::Game g = vtest::MakeGame("shell_dialog_absent", "TITLEBAR shell\n");
   ASSERT_TRUE(vtest::Compile(g, "start", Game("")));
   vtest::Run r = RunWithInput(g, "100 menu 40041\n100 menu 40050\n", 20000, {"--dialogs=press:2"});
-  EXPECT_EQ(r.err.find("dialog open USERSUPPORT"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("dialog open EXTRASETUP"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("dialog open"), std::string::npos) << r.err;
 }
 
 // A movie start that never returned (the flag left set) moves the stored
