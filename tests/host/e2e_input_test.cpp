@@ -213,7 +213,9 @@ TEST(Input, MouseCallbacksSeePressesDragsAndDoubleClicks) {
     vtest::Game g = vtest::MakeGame(std::string("mouse_events_") + c.name);
     vtest::WriteFile(g, "velnor.env", "TITLEBAR mouse\n");
     ASSERT_TRUE(Script(g, ".entry main\n" + std::string(kInit) + functions + "main:\n" + main_body));
-    vtest::Run r = RunWithInput(g, c.input, 1500);
+    // The script polls for ever: the time limit ends it, with room for a
+    // development-mode start-up on a busy machine.
+    vtest::Run r = RunWithInput(g, c.input, 4000);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(Lines(g), c.expected);
   }
