@@ -97,6 +97,13 @@ bool RunDialog(Dialog& d);
 // Whether a dialog is open now.
 bool DialogOpen();
 
+// A modeless notice (the start-up "NAMECACHE"): drawn over the image centred
+// on it and left on the screen while the caller works, until CloseNotice. It
+// takes no input and no --dialogs entry, and writes nothing on standard
+// error, so that a development-mode run that shows nothing else says nothing.
+void ShowNotice(const std::string& name, const std::string& caption, const std::string& text, int width, int height);
+void CloseNotice();
+
 // The --dialogs list (empty text: every dialog cancelled). Without a call,
 // dialogs are interactive.
 void SetDialogAnswers(const std::string& list);
@@ -105,8 +112,8 @@ void SetDialogAnswers(const std::string& list);
 // is given); otherwise they are cancelled at once.
 void SetDialogsInteractiveHeadless(bool on);
 
-// The screenshot while a dialog is shown: the image area of the last painted
-// window, overlay included. False when no dialog is on the screen.
+// The screenshot while a dialog or a notice is shown: the image area of the
+// last painted window, overlay included. False when none is on the screen.
 bool WriteDialogScreenshot(const std::string& os_path);
 
 // The top-left of the dialog's client area in window pixels, for painting.

@@ -8,14 +8,26 @@
 #include "config/config.h"
 #include "host/desktop.h"
 #include "host/dialog.h"
+#include "graphics/image.h"
+#include "graphics/page.h"
+#include "graphics/sprite.h"
 #include "host/display_modes.h"
+#include "host/main_window.h"
 #include "host/shell_state.h"
 #include "platform/cp932.h"
+#include "platform/keys.h"
 #include "platform/window.h"
 #include "runtime/devsupport.h"
+#include "runtime/object.h"
+#include "runtime/vm.h"
 
 namespace host {
 namespace {
+
+// The built-in texts of the About dialog (the environment's defaults).
+const char kAppName[] = "ＶＥＬＮＯＲ　スクリプトエンジン";
+const char kVersion[] = "Build Mon Jul 26 16:23:08 2010";
+const char kCopyright[] = "Velnor runtime";
 
 std::string Env(const char* key, const char* def_utf8) {
   char buf[512];
@@ -47,15 +59,50 @@ void AddLink(Dialog& d, const std::string& url) {
 
 }  // namespace
 
-void AboutDialog(const char* stats_utf8) {
+AboutCounts CurrentAboutCounts() {
+  AboutCounts c;
+  c.sprites = gfx::CountSprites();
+  c.pages = gfx::CountPages();
+  gfx::ImageCacheStats cache = gfx::GetImageCacheStats();
+  c.extra_pages = cache.entries;
+  c.cache_mb = static_cast<int>(cache.budget >> 20);
+  c.cache_percent = cache.hit_percent;
+  for (rt::Thread* t = rt::g_vm.head; t; t = t->next) ++c.threads;
+  return c;
+}
+
+std::string AboutStatistics(const AboutCounts& c) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "SPR(%d) PAGE(%d) EXTPAGE(%d) CACHE(%dM/%d%%)\nThread(%d)", c.sprites, c.pages,
+                c.extra_pages, c.cache_mb, c.cache_percent, c.threads);
+  return buf;
+}
+
+std::string ScriptPositionText() {
+  rt::Thread* t = rt::g_vm.cur;
+  if (!t) return {};
+  const rt::Frame& f = t->frames[t->depth];
+  rt::Object* o = f.ip ? rt::FindObjectAt(f.ip) : nullptr;
+  if (!o && f.code) o = f.code->owner;
+  if (!o) return {};
+  char buf[300];
+  std::snprintf(buf, sizeof buf, "%s(%d)", o->name, f.line);
+  return buf;
+}
+
+void AboutDialog() {
   bool debug = base::IsDevMode();
+  bool statistics = plat::KeyDown(plat::VK_CONTROL);  // held as it opens
+  if (debug) {
+    std::string position = ScriptPositionText();
+    if (!position.empty()) SetCaption(position.c_str());
+  }
   Dialog d = MakeDialog(debug ? "ABOUTDIALOG_DEBUG" : "ABOUTDIALOG", "バージョン情報", 420, debug ? 400 : 200);
   std::string text;
-  if (stats_utf8) {
-    text = "\nＶＥＬＮＯＲ　スクリプトエンジン\nBuild Mon Jul 26 16:23:08 2010\n\n" + std::string(stats_utf8);
+  if (statistics) {
+    text = std::string("\n") + kAppName + "\n" + kVersion + "\n\n" + kCopyright + "\n" + AboutStatistics(CurrentAboutCounts());
   } else {
-    text = "\n" + Env("APPNAME", "ＶＥＬＮＯＲ　スクリプトエンジン") + "\n" + Env("VERSION", "Build Mon Jul 26 16:23:08 2010") +
-           "\n\n" + Env("COPYRIGHT", "Velnor runtime");
+    text = "\n" + Env("APPNAME", kAppName) + "\n" + Env("VERSION", kVersion) + "\n\n" + Env("COPYRIGHT", kCopyright);
   }
   AddControl(d, CtlKind::Label, 1007, text);
   AddLink(d, Env("URL", ""));

@@ -32,6 +32,7 @@ struct LoopState {
   float w = 0, h = 0;
   float client_x = 0, client_y = 0;
   bool interactive_headless = false;  // set by the options: input or a time limit given
+  Dialog notice;                      // the modeless notice on the screen (no name: none)
 } g_loop;
 
 bool IsInputMessage(uint32_t msg) {
@@ -251,6 +252,8 @@ void DrawTabs(Dialog& d) {
 }
 
 void DrawButtons(Dialog& d) {
+  if (std::none_of(d.controls.begin(), d.controls.end(), [](const Control& c) { return c.kind == CtlKind::Button; }))
+    return;  // a notice
   ImGui::Separator();
   for (Control& c : d.controls) {
     if (c.kind != CtlKind::Button || c.removed || c.hidden) continue;
@@ -423,6 +426,26 @@ bool RunDialog(Dialog& d) {
 
 bool DialogOpen() { return g_loop.open != nullptr; }
 
+void ShowNotice(const std::string& name, const std::string& caption, const std::string& text, int width, int height) {
+  g_loop.notice = MakeDialog(name, caption, width, height);
+  AddControl(g_loop.notice, CtlKind::Label, 0, text).hidden = true;  // drawn centred below
+  g_loop.notice.draw_extra = [text](Dialog&) {
+    ImVec2 size = ImGui::CalcTextSize(text.c_str());
+    ImVec2 room = ImGui::GetContentRegionAvail();
+    ImGui::SetCursorPos(ImVec2(ImGui::GetCursorPosX() + std::max(0.0f, (room.x - size.x) / 2),
+                               ImGui::GetCursorPosY() + std::max(0.0f, (room.y - size.y) / 2 - ImGui::GetFrameHeight())));
+    ImGui::TextUnformatted(text.c_str());
+  };
+  DrawFrame(g_loop.notice);  // stays on the screen until CloseNotice
+}
+
+void CloseNotice() {
+  if (g_loop.notice.name.empty()) return;
+  g_loop.notice = Dialog{};
+  plat::ImguiClearOverlay();
+  PresentNow();
+}
+
 void DialogClientOrigin(float* x, float* y) {
   *x = g_loop.client_x;
   *y = g_loop.client_y;
@@ -431,7 +454,9 @@ void DialogClientOrigin(float* x, float* y) {
 bool WriteDialogScreenshot(const std::string& os_path) {
   std::vector<uint8_t> frame;
   int fw = 0, fh = 0;
-  if (!DialogOpen() || !CaptureWindow(&frame, &fw, &fh) || !plat::ImguiOverlayShown()) return false;
+  if ((!DialogOpen() && g_loop.notice.name.empty()) || !CaptureWindow(&frame, &fw, &fh) ||
+      !plat::ImguiOverlayShown())
+    return false;
   int x0 = std::clamp(ImageToWindowX(0), 0, fw), y0 = std::clamp(ImageToWindowY(0), 0, fh);
   int w = std::min(PresentedWidth(), fw - x0), h = std::min(PresentedHeight(), fh - y0);
   if (w <= 0 || h <= 0) return false;

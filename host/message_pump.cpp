@@ -4,6 +4,7 @@
 #include "host/debugger_link.h"
 #include "host/menu_strip.h"
 #include "host/presentation.h"
+#include "host/script_drop.h"
 #include "host/scripted_input.h"
 #include "host/startup.h"
 #include "host/window_chain.h"
@@ -29,6 +30,7 @@ bool PumpMessages() {
     RequestSystemEnd();
   plat::PollMessages([](const plat::Msg& m) { SendWindowMessage(m); });
   PumpDebuggerLink();
+  PumpCompilerMessages();
   DeliverDueInput();
   DrawMenuStrip();
   Paint();

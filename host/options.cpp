@@ -48,7 +48,8 @@ void PrintUsage(std::FILE* out) {
       "  MS double_click B    at the last mouse position\n"
       "  MS wheel N           notches, non-zero, -273 to 273; positive: away from you\n"
       "  MS menu ID           a menu command, when the menu shows it enabled\n"
-      "  MS close             the window's close box\n",
+      "  MS close             the window's close box\n"
+      "  MS drop PATH         a file dropped on the window (the rest of the line)\n",
       out);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "host/menu.h"
@@ -11,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/keys.h"
+#include "platform/window.h"
 
 namespace host {
 namespace {
@@ -39,13 +41,30 @@ bool ParseInt(const std::string& s, int* out) {
 int ButtonIndex(const std::string& s) { return s == "left" ? 0 : s == "right" ? 1 : s == "middle" ? 2 : -1; }
 
 // Named in the message for an unknown event: an author guessing names gets the list at once.
-const char kEventNames[] = "key_down, key_up, mouse_move, button_down, button_up, double_click, wheel, menu, close";
+const char kEventNames[] = "key_down, key_up, mouse_move, button_down, button_up, double_click, wheel, menu, close, drop";
+
+// A dropped file's path is the rest of the line (it may hold blanks); a
+// relative one is taken from the folder velnor is started in.
+bool ParseDrop(std::istringstream& in, InputEvent* e, std::string* why) {
+  std::string rest;
+  std::getline(in, rest);
+  size_t first = rest.find_first_not_of(" \t\r"), last = rest.find_last_not_of(" \t\r");
+  if (first == std::string::npos) return (*why = "drop needs a file path"), false;
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(rest.substr(first, last - first + 1), ec);
+  if (ec) return (*why = "bad file path"), false;
+  e->kind = InputEvent::Drop;
+  e->path = p.lexically_normal().string();
+  return true;
+}
 
 bool ParseLine(const std::string& line, InputEvent* e, std::string* why) {
   std::istringstream in(line);
   std::string ms, name, a, b, extra;
-  in >> ms >> name >> a >> b >> extra;
+  in >> ms >> name;
   if (!ParseInt(ms, &e->ms) || e->ms < 0) return (*why = "bad time"), false;
+  if (name == "drop") return ParseDrop(in, e, why);
+  in >> a >> b >> extra;
   int args = a.empty() ? 0 : b.empty() ? 1 : extra.empty() ? 2 : 3;
   auto need = [&](int n) {
     if (args != n) *why = "wrong number of arguments for " + name;
@@ -122,6 +141,10 @@ void Deliver(const InputEvent& e) {
       if (MenuCommandEnabled(e.a)) Send(WM_COMMAND, static_cast<uintptr_t>(e.a), 0);
       break;
     case InputEvent::Close: Send(WM_CLOSE, 0, 0); break;
+    case InputEvent::Drop:
+      SetLastDroppedFile(e.path);
+      Send(WM_DROPFILES, 0, 0);
+      break;
     case InputEvent::Wheel: {
       uintptr_t delta = static_cast<uint16_t>(static_cast<int16_t>(e.a * kWheelDelta));
       Send(WM_MOUSEWHEEL, (delta << 16) | g_si.buttons, MakeLparam(g_si.x, g_si.y));

@@ -7,6 +7,11 @@
 //   button_down B, button_up B        B: left, right or middle, at the last
 //   double_click B                    mouse position
 //   wheel N                           notches; positive: away from the user
+//   menu ID                           a menu command the menu shows enabled
+//   close                             the window's close box
+//   drop PATH                         a file dropped on the window (the rest
+//                                     of the line; relative: from the folder
+//                                     velnor is started in)
 #pragma once
 #include <string>
 #include <vector>
@@ -17,8 +22,9 @@ namespace host {
 
 struct InputEvent {
   int ms = 0;
-  enum Kind { KeyDown, KeyUp, MouseMove, ButtonDown, ButtonUp, DoubleClick, Wheel, Menu, Close } kind = KeyDown;
+  enum Kind { KeyDown, KeyUp, MouseMove, ButtonDown, ButtonUp, DoubleClick, Wheel, Menu, Close, Drop } kind = KeyDown;
   int a = 0, b = 0;  // key code; x, y; button (0 left, 1 right, 2 middle); notches
+  std::string path;  // drop: the file (UTF-8, absolute)
 };
 
 // Parses the file's text. False with a message naming the line on error.

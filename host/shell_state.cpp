@@ -92,14 +92,12 @@ void BorrowMovieExtensions() {
 int ChooseMovieMethod() {
   bool directshow_default = cfg::EnvInt("MOVIEMETHOD", 1) != 0;
   if (ReadInt("AbnormalMovieTerminateFlg", 0) != 0) {
-    int stored = ReadInt("MoviePlayMethod", 3);
-    int next = stored;
-    switch (stored) {
+    int next = 0;  // from 0, and from any value that plays no movie: movies off
+    switch (ReadInt("MoviePlayMethod", 3)) {
       case 3: next = directshow_default ? 1 : 2; break;
       case 2: next = directshow_default ? 0 : 1; break;
       case 1: next = directshow_default ? 2 : 0; break;
-      case 0: next = 0; break;
-      default: break;  // larger values stay
+      default: break;
     }
     cfg::SetSettingInt("MoviePlayMethod", next);
     cfg::SetSettingInt("AbnormalMovieTerminateFlg", 0);

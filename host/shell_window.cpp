@@ -24,6 +24,7 @@
 #include "host/main_window.h"
 #include "host/menu.h"
 #include "host/menu_strip.h"
+#include "host/script_drop.h"
 #include "host/shell_state.h"
 #include "host/startup.h"
 #include "host/system_requests.h"
@@ -129,12 +130,15 @@ void Close() {
   g_shell.closing = false;
 }
 
+// The name is kept for drop_files_name; in development mode a script
+// source is compiled too, and run when the compiler is done.
 void DroppedFile() {
   std::string utf8 = LastDroppedFile();
   if (!g_shell.drop_accepted || utf8.empty()) return;
   std::string cp932;
   if (!Cp932FromUtf8(utf8, &cp932)) return;  // a name scripts could not use
   g_shell.dropped = cp932;
+  if (base::IsDevMode() && IsScriptSource(utf8)) CompileDroppedScript(utf8);
 }
 
 std::string TwoDigits(int v) {
@@ -172,6 +176,8 @@ int ShellWindowHandler(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
       return 1;
     case WM_INITMENU: RefreshMenu(); return 0;
     case WM_DROPFILES: DroppedFile(); return 0;
+    case kMsgCompiled: CompilationFinished(); return 1;
+    case kMsgCompileEnded: CompilationEndedWithoutRun(); return 1;
     default: return 0;
   }
 }

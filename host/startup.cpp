@@ -37,6 +37,7 @@
 #include "host/input.h"
 #include "host/main_window.h"
 #include "host/presentation.h"
+#include "host/script_drop.h"
 #include "host/scripted_input.h"
 #include "host/shell_state.h"
 #include "host/shell_window.h"
@@ -99,6 +100,7 @@ void FinalTeardown() {
   movie::Shutdown();  // the movie's sound lives in the mixer
   snd::Shutdown();
   rt::ShutdownRuntime();  // what ExecOut left: variable tables, text files, script objects
+  CloseCompilerLink();
   plat::SetScreenSaverEnabled(g_host.saved_screen_saver);
   plat::ReleaseUiText();
   plat::SetBoxOwner(nullptr);
@@ -200,6 +202,16 @@ void SettleDisplaySettings() {
   }
 }
 
+// The content folders are read once the window is up, so that in
+// development mode the notice "NAMECACHE" can be shown in it meanwhile.
+// Nothing between the registration and this point looks a resource up.
+void ReadContentFolders() {
+  if (base::IsDevMode())
+    ShowNotice("NAMECACHE", "BOOTING VELNOR...", "フォルダ情報の読み込み中…", 245, 70);  // 163 x 31 dialog units
+  vfs::RegisterContentFolders();
+  CloseNotice();
+}
+
 // --- builtins ---
 
 // Ends the program: the interpreter leaves its run at once (the script does
@@ -259,7 +271,6 @@ bool StartupSteps(int* code) {
   if (!SingleInstance()) return false;
   vfs::SetDiscardCache(CheckAbnormalEnd());
   BorrowMovieExtensions();
-  vfs::RegisterContentFolders();
   RegisterAllBuiltins();
   if (!plat::InitVideo(o.headless)) {
     *code = 255;
@@ -277,6 +288,7 @@ bool StartupSteps(int* code) {
   }
   InitPresentation();
   SetScreenSize(W, H);
+  ReadContentFolders();
   AddWindowHandler(ShutdownRequestHandler);
   AddWindowHandler(DevKeyHandler);
   InitDisplayModes(W, H);

@@ -403,6 +403,7 @@ void AcceptDroppedFiles(bool on) {
 }
 
 std::string LastDroppedFile() { return g_win.dropped; }
+void SetLastDroppedFile(const std::string& utf8_path) { g_win.dropped = utf8_path; }
 
 bool GetMousePosition(int* x, int* y) {
   *x = g_win.mouse_x;

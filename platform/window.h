@@ -76,6 +76,8 @@ void SetKeyRepeat(bool on);
 // path (UTF-8) of the last one.
 void AcceptDroppedFiles(bool on);
 std::string LastDroppedFile();
+// A drop made by the scripted input: the path its WM_DROPFILES carries.
+void SetLastDroppedFile(const std::string& utf8_path);
 
 // Mouse and cursor.
 bool GetMousePosition(int* x, int* y);  // window coordinates; false outside

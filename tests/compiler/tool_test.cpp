@@ -47,9 +47,11 @@ struct MessageSocket {
 };
 
 const std::string kCompletion("\x02\x90\0\0\0\0\0\0\0\0\0\0", 12);
+const std::string kEndedWithoutRun("\x03\x90\0\0\0\0\0\0\0\0\0\0", 12);
 
 // The runtime's form writes scenario/<name>.mjo beside the source and reports
-// completion, also when the source has errors (the runtime is waiting).
+// completion; a source with errors is reported as ended without a run (the
+// runtime is waiting either way).
 TEST(CompilerTool, RuntimeFormWritesScenarioObjectAndReports) {
   vtest::Game g = vtest::MakeGame("devform");
   vtest::WriteFile(g, "op01.txt", "func $init() {}\ndebugout(\"op\");\n");
@@ -69,7 +71,7 @@ TEST(CompilerTool, RuntimeFormWritesScenarioObjectAndReports) {
   EXPECT_EQ(after_ok, std::vector<std::string>{kCompletion});
   EXPECT_EQ(bad.exit_code, 1);
   EXPECT_NE(bad.err.find("broken.mjs:1:10: error:"), std::string::npos) << bad.err;
-  EXPECT_EQ(after_bad, std::vector<std::string>{kCompletion});
+  EXPECT_EQ(after_bad, std::vector<std::string>{kEndedWithoutRun});
 }
 
 TEST(CompilerTool, OutputOptionsAndDeterministicBytes) {

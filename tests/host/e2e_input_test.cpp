@@ -215,10 +215,46 @@ TEST(Input, MouseCallbacksSeePressesDragsAndDoubleClicks) {
     vtest::Game g = vtest::MakeGame(std::string("mouse_events_") + c.name);
     vtest::WriteFile(g, "velnor.env", "TITLEBAR mouse\n");
     ASSERT_TRUE(Script(g, ".entry main\n" + std::string(kInit) + functions + "main:\n" + main_body));
-    vtest::Run r = RunWithInput(g, c.input, 3000);  // room for a slow start-up before the quit
+    // The script polls for ever: the time limit ends it, with room for a
+    // development-mode start-up on a busy machine.
+    vtest::Run r = RunWithInput(g, c.input, 4000);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(Lines(g), c.expected);
   }
+}
+
+// In development mode the notice "NAMECACHE" is on the screen while the
+// search folders are read: a duplicate file found meanwhile asks its box,
+// and a Cancel there ends the program with the notice in the screenshot
+// (white window, the notice in its middle). Release mode shows none: there
+// is nothing on the screen to write then.
+TEST(Startup, NameCacheNoticeIsShownWhileTheFoldersAreRead) {
+  auto game = [](const char* name, bool dev) {
+    vtest::Game g = vtest::MakeGame(name, "TITLEBAR namecache\n", dev);
+    EXPECT_TRUE(Script(g, Program(Log("ran") + "  bcallp system_end 0\n")));
+    vtest::WriteFile(g, "data/a/pic.png", "1");
+    vtest::WriteFile(g, "data/b/pic.png", "2");
+    return g;
+  };
+  vtest::Game g = game("namecache_dev", true);
+  vtest::Launch cancel;
+  cancel.args = {"--boxes=cancel"};
+  cancel.screenshot = true;
+  vtest::Run c = vtest::Play(g, cancel);
+  EXPECT_EQ(c.exit_code, 255) << c.err;
+  EXPECT_NE(c.err.find("ファイル[ pic.png ]が["), std::string::npos) << c.err;
+  ASSERT_EQ(c.screen.width, 640) << c.err;
+  EXPECT_EQ(c.screen.Rgb(10, 10), 0xFFFFFFu);
+  int inked = 0;  // the notice's frame, title bar and text
+  for (int y = 200; y < 280; ++y)
+    for (int x = 200; x < 440; ++x) inked += c.screen.Rgb(x, y) != 0xFFFFFFu;
+  EXPECT_GT(inked, 240 * 80 / 2);
+
+  vtest::Game release = game("namecache_release", false);
+  vtest::Run r = vtest::RunVelnor(release, {"--boxes=cancel", "--screenshot=" + release.dir + "/shot.png"});
+  EXPECT_EQ(r.exit_code, 255) << r.err;
+  EXPECT_NE(r.err.find("ファイル[ pic.png ]が["), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("velnor: no screen to write to"), std::string::npos) << r.err;
 }
 
 TEST(Startup, SecondInstanceWithTheSameCaptionEndsAfterItsBox) {

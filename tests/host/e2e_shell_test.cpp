@@ -291,11 +291,47 @@ TEST(Shell, MenuCommandsOpenTheirDialogs) {
     EXPECT_NE(r.err.find(c.opened), std::string::npos) << r.err;
     EXPECT_EQ(Lines(g).back(), "end");
   }
+  // With Ctrl held, the About dialog (the statistics line, and in
+  // development mode the script position in the caption) opens all the same.
+  // Ctrl is the skip key: it is let go in the same pump, so the game's wait
+  // is not skipped.
+  {
+    vtest::Game g = vtest::MakeGame("shell_dialog_about_ctrl", "TITLEBAR shell\n");
+    ASSERT_TRUE(vtest::Compile(g, "start", Game("")));
+    vtest::Run r = RunWithInput(g, "150 key_down 0x11\n150 menu 40004\n150 key_up 0x11\n", 20000, {"--dialogs=press:2"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("dialog close ABOUTDIALOG_DEBUG cancel"), std::string::npos) << r.err;
+    EXPECT_EQ(Lines(g).back(), "end");
+  }
   // The item the variant lacks does nothing.
   vtest::Game g = vtest::MakeGame("shell_dialog_absent", "TITLEBAR shell\n");
   ASSERT_TRUE(vtest::Compile(g, "start", Game("")));
   vtest::Run r = RunWithInput(g, "100 menu 40041\n100 menu 40050\n", 20000, {"--dialogs=press:2"});
   EXPECT_EQ(r.err.find("dialog open"), std::string::npos) << r.err;
+}
+
+// A movie start that never returned (the flag left set) moves the stored
+// method on at the next start-up: the default to the other method, that one
+// back to the default, the default chosen explicitly, and every value that
+// plays no movie, to 0 (movies off).
+TEST(Shell, MovieMethodAfterACrashedStart) {
+  struct Case {
+    int moviemethod;  // MOVIEMETHOD
+    int stored;       // "MoviePlayMethod" before (-9: never written)
+    int expected;
+  } cases[] = {{1, -9, 1}, {1, 2, 0}, {1, 1, 2}, {1, 7, 0}, {0, -9, 2}, {0, 2, 1}, {0, 1, 0}, {0, -1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.moviemethod) + " " + std::to_string(c.stored));
+    vtest::Game g = vtest::MakeGame("shell_movie_method_" + std::to_string(&c - cases), "TITLEBAR mm\nMOVIEMETHOD " + std::to_string(c.moviemethod) + "\n");
+    std::string write = c.stored == -9 ? "" : "reg_write_int(\"MoviePlayMethod\", " + std::to_string(c.stored) + ");\n";
+    ASSERT_TRUE(vtest::Compile(g, "start", "func $init() {}\n" + write +
+                                               "reg_write_int(\"AbnormalMovieTerminateFlg\", 1);\nsystem_end();\n"));
+    ASSERT_EQ(vtest::RunVelnor(g, {}, 20000).exit_code, 0);
+    ASSERT_TRUE(vtest::Compile(g, "start", "func $init() {}\ndebugout(\"method\", reg_read_int(\"MoviePlayMethod\", -9), "
+                                           "reg_read_int(\"AbnormalMovieTerminateFlg\", -9));\nsystem_end();\n"));
+    vtest::Run r = vtest::RunVelnor(g, {}, 20000);
+    EXPECT_EQ(Lines(g), std::vector<std::string>{"method " + std::to_string(c.expected) + " 0"}) << r.err;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "host/main_window.h"
 #include "host/presentation.h"
@@ -138,10 +139,12 @@ TEST(ScriptedInput, LinesParseIntoEventsInTimeOrder) {
                                "\n"
                                "150 mouse_move -5 700\n"
                                "150 double_click right\n"
-                               "300 wheel -3\n",
+                               "300 wheel -3\n"
+                               "400 drop /games/my game/a.mjs  \n"
+                               "400 drop sub/b.txt\n",
                                &ev, &error))
       << error;
-  ASSERT_EQ(ev.size(), 5u);
+  ASSERT_EQ(ev.size(), 7u);
   EXPECT_EQ(ev[0].kind, InputEvent::KeyDown);
   EXPECT_EQ(ev[0].a, 13);
   EXPECT_EQ(ev[1].kind, InputEvent::MouseMove);  // same time: file order kept
@@ -151,12 +154,17 @@ TEST(ScriptedInput, LinesParseIntoEventsInTimeOrder) {
   EXPECT_EQ(ev[2].a, 1);
   EXPECT_EQ(ev[3].kind, InputEvent::KeyUp);
   EXPECT_EQ(ev[4].a, -3);
+  // A dropped path is the rest of the line; a relative one is made absolute
+  // from the current folder.
+  EXPECT_EQ(ev[5].kind, InputEvent::Drop);
+  EXPECT_EQ(ev[5].path, "/games/my game/a.mjs");
+  EXPECT_EQ(ev[6].path, (std::filesystem::current_path() / "sub/b.txt").string());
 }
 
 TEST(ScriptedInput, BadLinesAreRejectedWithTheirNumber) {
   const char* bad[] = {"x key_down 13", "10 key_down", "10 key_down 300", "10 press 13",
                        "10 button_down up", "10 mouse_move 1", "10 wheel 0", "-1 key_down 13",
-                       "10 key_down 13 14"};
+                       "10 key_down 13 14", "10 drop", "10 drop   "};
   for (const char* line : bad) {
     SCOPED_TRACE(line);
     std::vector<InputEvent> ev;

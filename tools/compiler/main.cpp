@@ -5,7 +5,8 @@
 //
 // The runtime's form writes <source folder>/scenario/<name>.mjo and then, when
 // VELNOR_MSG_SOCKET names a Unix-domain datagram socket, reports completion
-// with the window message 0x9002 as three little-endian u32 {0x9002, 0, 0}.
+// with the window message 0x9002 as three little-endian u32 {0x9002, 0, 0},
+// or 0x9003 (ended without a run) when a source did not compile.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -112,8 +113,9 @@ std::string OutputPath(const Args& a, const std::string& source) {
   return (src.parent_path() / name).string();
 }
 
-// Tells the runtime waiting in development mode that compilation finished.
-void ReportCompletion() {
+// Tells the runtime waiting in development mode that compilation finished
+// (0x9002) or ended without an object to run (0x9003).
+void ReportCompletion(uint8_t message_low) {
   const char* path = std::getenv("VELNOR_MSG_SOCKET");
   if (!path || !*path) return;
   sockaddr_un addr{};
@@ -125,7 +127,7 @@ void ReportCompletion() {
   std::strcpy(addr.sun_path, path);
   int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
   if (fd < 0) return;
-  uint8_t msg[12] = {0x02, 0x90, 0, 0};  // 0x9002, 0, 0 as little-endian u32s
+  uint8_t msg[12] = {message_low, 0x90, 0, 0};  // 0x9002 or 0x9003, 0, 0 as little-endian u32s
   if (::sendto(fd, msg, sizeof msg, 0, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != sizeof msg)
     std::fprintf(stderr, "velnor-compile: could not report completion to %s\n", path);
   ::close(fd);
@@ -161,6 +163,6 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   for (const std::string& source : a.sources) status = std::max(status, CompileOne(a, source));
-  if (a.runtime_form) ReportCompletion();
+  if (a.runtime_form) ReportCompletion(status == 0 ? 0x02 : 0x03);
   return status;
 }
