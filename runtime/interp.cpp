@@ -336,7 +336,6 @@ bool PopIndices(Exec& x, int n, int32_t* idx) {
     Fault(x, "array access without indices");
     return false;
   }
-  if (!Need(x, n)) return false;
   for (int k = n - 1; k >= 0; --k) {
     idx[k] = AsInt(Top(x));
     Drop(x);
@@ -402,8 +401,8 @@ void OpLoadElement(Exec& x, const uint8_t* o) {
 
 // Assignment to a variable (0x1b0..0x200, and the popping forms).
 void OpAssign(Exec& x, uint16_t op, const uint8_t* o) {
-  bool pop = op >= 0x210;
-  uint16_t base_op = pop ? static_cast<uint16_t>(op - 0x60) : op;
+  bool pop = kProps.op[op].pops_result;
+  uint16_t base_op = KeepForm(op);
   uint16_t flags = GetU16(o);
   uint32_t hash = GetU32(o + 2);
   HintSlot hint(const_cast<uint8_t*>(o + 6));
@@ -497,13 +496,12 @@ done_no_store:
 
 // Assignment to an array element (0x270..0x2c0, and the popping forms).
 void OpAssignElement(Exec& x, uint16_t op, const uint8_t* o) {
-  bool pop = op >= 0x2d0;
-  uint16_t base_op = pop ? static_cast<uint16_t>(op - 0x60) : op;
+  bool pop = kProps.op[op].pops_result;
+  uint16_t base_op = KeepForm(op);
   uint16_t flags = GetU16(o);
   HintSlot hint(const_cast<uint8_t*>(o + 6));
   int32_t idx[3];
   if (!PopIndices(x, FlagIndices(flags), idx)) return;
-  if (!Need(x, 1)) return;
   Arr* a = ElementArray(x, flags, GetU32(o + 2), &hint.v);
   x.f = CurFrame();
   if (x.t->state < 0) return;
@@ -576,31 +574,49 @@ struct CallTarget {
 };
 std::vector<CallTarget> g_call_targets;
 
-bool ResolveCall(Exec& x, uint8_t* cache_slot, uint32_t hash, CodeAddr* out) {
+// The cached target of a call instruction, or null when the slot holds none
+// that is still good for this hash and this calling code.
+const CallTarget* CachedCall(const uint8_t* cache_slot, uint32_t hash, const CodeBlock* caller) {
   uint32_t slot = GetU32(cache_slot);
-  if (slot != 0 && slot <= g_call_targets.size()) {
-    const CallTarget& c = g_call_targets[slot - 1];
-    if (c.hash == hash && c.caller == x.f->code && c.epoch == CodeEpoch()) {
-      *out = c.target;
-      return true;
-    }
-  }
-  *out = FindFunction(hash);
-  if (g_call_targets.size() < 0x7FFFFFFF) {
-    g_call_targets.push_back({hash, x.f->code, *out, CodeEpoch()});
-    base::PutU32(cache_slot, static_cast<uint32_t>(g_call_targets.size()));
-  }
-  return true;
+  if (slot == 0 || slot > g_call_targets.size()) return nullptr;
+  const CallTarget& c = g_call_targets[slot - 1];
+  return c.hash == hash && c.caller == caller && c.epoch == CodeEpoch() ? &c : nullptr;
+}
+
+void RememberCall(uint8_t* cache_slot, uint32_t hash, const CodeBlock* caller, const CodeAddr& target) {
+  if (g_call_targets.size() >= 0x7FFFFFFF) return;
+  g_call_targets.push_back({hash, caller, target, CodeEpoch()});
+  base::PutU32(cache_slot, static_cast<uint32_t>(g_call_targets.size()));
+}
+
+// Takes back a frame opened for a call that cannot go on: the caller's
+// arguments and argc cell are its own again.
+void CloseOpenedFrame(Exec& x, int argc) {
+  --x.t->depth;
+  x.f = CurFrame();
+  x.f->top += argc + 1;
 }
 
 void OpCall(Exec& x, bool discard, const Instruction& ins) {
   uint16_t argc = ins.Argc();
-  if (!Need(x, argc)) return;
-  CodeAddr target;
-  ResolveCall(x, ins.CacheSlot(), ins.Hash(), &target);
-  x.f = CurFrame();
-  if (target.offset >= target.code->size) return Fault(x, "call target outside the object");
-  x.f = OpenFrame(x.t, target, argc, discard);
+  if (const CallTarget* c = CachedCall(ins.CacheSlot(), ins.Hash(), x.f->code)) {
+    if (c->target.offset >= c->target.code->size) return Fault(x, "call target outside the object");
+    x.f = OpenFrame(x.t, c->target, argc, discard);
+    return;
+  }
+  // The lookup runs from the new frame, which starts at the caller's place:
+  // an unknown function is reported one level deeper than the call.
+  const CodeBlock* caller = x.f->code;
+  CodeAddr here{x.f->code, static_cast<uint32_t>(x.f->ip - x.f->code->bytes)};
+  Frame* callee = OpenFrame(x.t, here, argc, discard);
+  x.f = callee;
+  CodeAddr target = FindFunction(ins.Hash());
+  RememberCall(ins.CacheSlot(), ins.Hash(), caller, target);
+  if (target.offset >= target.code->size) {
+    CloseOpenedFrame(x, argc);
+    return Fault(x, "call target outside the object");
+  }
+  SetFrameCode(callee, target);
 }
 
 void OpArgs(Exec& x, const Instruction& ins) {
@@ -680,7 +696,6 @@ void DoReturn(Thread* t) {
 namespace {
 
 void OpSwitchCompare(Exec& x, uint16_t op, int32_t offset) {
-  if (!Need(x, 1)) return;
   Cell* v = FindVariable(0x11F91FD3u, kThreadScope, nullptr);
   Cell& t = Top(x);
   int c;
@@ -704,7 +719,6 @@ void OpSwitchCompare(Exec& x, uint16_t op, int32_t offset) {
 }
 
 void OpSwitch(Exec& x, int32_t offset) {
-  if (!Need(x, 1)) return;
   Cell src = Top(x);
   src.hash = 0x11F91FD3u;
   src.scope = kThreadScope;
@@ -762,8 +776,6 @@ void OpTakeDeferred(Exec& x) {
 
 void OpJumpTable(Exec& x, const Instruction& ins) {
   int n = ins.count;
-  if (n == 0) return Fault(x, "truncated jump table");  // no entry to fall back on
-  if (!Need(x, 1)) return;
   int32_t i = AsInt(Top(x));
   Drop(x);
   if (i < 0 || i >= n) i = n - 1;
@@ -868,16 +880,12 @@ static_assert(FixedLength(OP_set_i) == kLenVar && FixedLength(OP_pop) == kLenNon
 // OpCall. False when the general path must resolve it. Kept out of the loop's
 // body, whose other handlers run faster when it stays small.
 [[gnu::noinline]] bool FastCall(Thread* t, Frame* f, uint8_t* ip, int32_t top) {
-  uint32_t slot = GetU32(ip + 6);
-  if (slot == 0 || slot > g_call_targets.size()) return false;
-  const CallTarget& c = g_call_targets[slot - 1];
+  const CallTarget* c = CachedCall(ip + 6, GetU32(ip + 2), f->code);
   uint16_t argc = GetU16(ip + 10);
-  if (c.hash != GetU32(ip + 2) || c.caller != f->code || c.epoch != CodeEpoch() ||
-      c.target.offset >= c.target.code->size || top - f->base < argc)
-    return false;
+  if (!c || c->target.offset >= c->target.code->size || top - f->base < argc) return false;
   f->ip = ip + kLenCall;
   f->top = top;
-  OpenFrame(t, c.target, argc, GetU16(ip) == OP_callp);
+  OpenFrame(t, c->target, argc, GetU16(ip) == OP_callp);
   return true;
 }
 
@@ -1150,16 +1158,20 @@ void ExecuteSlice(Thread* t) {
       ScriptError(SJ("コード[%04X]は定義されていません"), ins.op);
       continue;
     }
+    // A jump table without entries has none to fall back on: as damaged as
+    // one cut short.
+    if (decoded == DecodeStatus::kOk && ins.form == kFormTable && ins.count == 0) decoded = DecodeStatus::kTruncatedItems;
     if (decoded != DecodeStatus::kOk) {
       Fault(x, DecodeFault(decoded, ins.form));
       break;
     }
+    // Every cell the instruction takes is checked here, once.
+    if (!Need(x, CellsTaken(ins))) break;
     const uint16_t op = ins.op;
     const uint8_t* o = ins.operands;
     x.f->ip = ip + ins.length;
     switch (op) {
       case OP_add_i:
-        if (!Need(x, 2)) break;
         if ((Top(x).kind | Under(x).kind) == kInt) {
           Under(x).i = WrapAdd(Under(x).i, Top(x).i);
           --x.f->top;
@@ -1170,37 +1182,37 @@ void ExecuteSlice(Thread* t) {
       case OP_sub_i: case OP_lt_i: case OP_le_i: case OP_gt_i: case OP_ge_i: case OP_eq_i: case OP_ne_i:
       case OP_mul_i: case OP_div_i: case OP_mod_i: case OP_shr_i: case OP_shl_i: case OP_xor_i:
       case OP_land: case OP_lor: case OP_and_i: case OP_or_i:
-        if (Need(x, 2)) BinaryInt(x, op);
+        BinaryInt(x, op);
         break;
       case OP_mul_f: case OP_div_f: case OP_add_f: case OP_sub_f: case OP_le_f: case OP_lt_f:
       case OP_ge_f: case OP_gt_f: case OP_eq_f: case OP_ne_f:
-        if (Need(x, 2)) BinaryFloat(x, op);
+        BinaryFloat(x, op);
         break;
       case OP_add_s: case OP_le_s: case OP_lt_s: case OP_ge_s: case OP_gt_s: case OP_eq_s: case OP_ne_s:
-        if (Need(x, 2)) BinaryString(x, op);
+        BinaryString(x, op);
         break;
       case OP_eq_ia: case OP_eq_fa: case OP_eq_sa: case OP_ne_ia: case OP_ne_fa: case OP_ne_sa:
-        if (Need(x, 2)) BinaryIdentity(x, op);
+        BinaryIdentity(x, op);
         break;
       case OP_lnot:
-        if (Need(x, 1)) SetInt(Top(x), !IsRefKind(Top(x).kind) && Top(x).i == 0);
+        SetInt(Top(x), !IsRefKind(Top(x).kind) && Top(x).i == 0);
         break;
       case OP_bnot:
-        if (Need(x, 1)) SetInt(Top(x), ~AsInt(Top(x)));
+        SetInt(Top(x), ~AsInt(Top(x)));
         break;
       case OP_neg_i:
-        if (Need(x, 1)) SetInt(Top(x), WrapSub(0, AsInt(Top(x))));
+        SetInt(Top(x), WrapSub(0, AsInt(Top(x))));
         break;
       case OP_neg_f:
-        if (Need(x, 1)) SetFloat(Top(x), -AsFloat(Top(x)));
+        SetFloat(Top(x), -AsFloat(Top(x)));
         break;
       case OP_nop191: case OP_nop1a8: case OP_nop1a9:
         break;
       case OP_f2i:
-        if (Need(x, 1) && Top(x).kind == kFloat) SetInt(Top(x), FloatToInt(Top(x).f));
+        if (Top(x).kind == kFloat) SetInt(Top(x), FloatToInt(Top(x).f));
         break;
       case OP_i2f:
-        if (Need(x, 1) && Top(x).kind == kInt) SetFloat(Top(x), static_cast<float>(Top(x).i));
+        if (Top(x).kind == kInt) SetFloat(Top(x), static_cast<float>(Top(x).i));
         break;
       case OP_push_i:
         PushInt(GetI32(o));
@@ -1233,14 +1245,13 @@ void ExecuteSlice(Thread* t) {
         Jump(x, GetI32(o));
         break;
       case OP_jt: case OP_jf: {
-        if (!Need(x, 1)) break;
         bool truth = CellTruth(Top(x));
         Drop(x);
         if (truth == (op == OP_jt)) Jump(x, GetI32(o));
         break;
       }
       case OP_pop:
-        if (Need(x, 1)) Drop(x);
+        Drop(x);
         break;
       case OP_switch:
         OpSwitch(x, GetI32(o));
@@ -1249,7 +1260,7 @@ void ExecuteSlice(Thread* t) {
         OpSwitchCompare(x, op, GetI32(o));
         break;
       case OP_bcall: case OP_bcallp:
-        if (Need(x, GetU16(o + 4))) CallBuiltin(op == OP_bcallp);
+        CallBuiltin(op == OP_bcallp);
         break;
       case OP_line:
         OpLine(x, GetU16(o));
@@ -1287,9 +1298,9 @@ void ExecuteSlice(Thread* t) {
         OpJumpTable(x, ins);
         break;
       default:
-        if (op >= OP_set_i && op <= OP_orset_i_pop) {
-          if (Need(x, 1)) OpAssign(x, op, o);
-        } else if (op >= OP_eset_i && op <= OP_eorset_i_pop) {
+        if (KeepForm(op) >= OP_set_i && KeepForm(op) <= OP_orset_i) {
+          OpAssign(x, op, o);
+        } else if (KeepForm(op) >= OP_eset_i && KeepForm(op) <= OP_eorset_i) {
           OpAssignElement(x, op, o);
         }
         break;

@@ -319,6 +319,48 @@ main:
   EXPECT_NE(r.err.find("box retry_cancel error: START.MJO(12) : コード[0999]は定義されていません"), std::string::npos);
 }
 
+// A call to an unknown function looks it up from the new frame, which starts
+// at the caller's place: the trace has one level more than the caller's. The
+// error is shown and logged in release mode too; Retry raises it again and
+// Cancel ends the program.
+TEST(Interpreter, UnknownFunctionTrace) {
+  const std::string listing = R"(
+.entry main
+.function "$init@GLOBAL" init
+.function "$f@GLOBAL" f
+init:
+  push_i 0
+  ret
+f:
+  line 9
+  callp "$nowhere@GLOBAL" 0
+  push_i 0
+  ret
+main:
+  line 5
+  push_i 0
+  bcall debugout 1
+  pop
+  callp "$f@GLOBAL" 0
+  bcall system_end 0
+  ret
+)";
+  const std::string hash = vtest::FunctionValue("$nowhere@GLOBAL").substr(2);
+  const std::string message = "関数 [" + hash +
+                              "] がメモリ上に発見できませんでした。\n関数が存在する場合には、$load_libraryを忘れていませんか？\n"
+                              "グループ指定(@～～)は正しく行われていますか？";
+  const std::string place = "START.MJO(5).START.MJO(9).START.MJO(9) : ";
+  for (bool dev : {true, false}) {
+    vtest::Game g = vtest::MakeGame(dev ? "unknown_dev" : "unknown_release", "", dev);
+    vtest::Assemble(g, "start", listing);
+    vtest::Run r = vtest::RunVelnor(g, {"--boxes=retry,cancel"});
+    EXPECT_EQ(r.exit_code, 255) << r.err;
+    // Release mode logs nothing before the error switches the mode.
+    EXPECT_EQ(r.log, std::string(dev ? "0 \n" : "") + place + message + "\n" + place + message + "\n") << dev;
+    EXPECT_NE(r.err.find("box retry_cancel error: " + place + "関数 [" + hash + "]"), std::string::npos) << r.err;
+  }
+}
+
 // Damaged bytecode is reported at its place and ends only its thread.
 TEST(Interpreter, DamagedCodeEndsTheThread) {
   struct Bad {
