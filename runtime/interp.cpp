@@ -7,6 +7,7 @@
 // and pops never reach below the frame's base. A violation is reported as a
 // script error at the instruction and ends the thread.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/bytes.h"
@@ -46,6 +47,70 @@ int32_t IntMod(int32_t u, int32_t t) {
   return u % t;
 }
 float FloatDiv(float u, float t) { return t == 0.0f ? u / 0.00001f : u / t; }
+
+// The meaning of every int two-operand instruction, written once: the general
+// path, the fast path, fused pairs and compound assignments compute through
+// it. Called with a constant op it folds to the one operation.
+inline int32_t IntArith(uint16_t op, int32_t a, int32_t b) {
+  switch (op) {
+    case OP_mul_i: return WrapMul(a, b);
+    case OP_div_i: return IntDiv(a, b);
+    case OP_mod_i: return IntMod(a, b);
+    case OP_add_i: return WrapAdd(a, b);
+    case OP_sub_i: return WrapSub(a, b);
+    case OP_shr_i: return Sar(a, b);
+    case OP_shl_i: return Shl(a, b);
+    case OP_le_i: return a <= b;
+    case OP_lt_i: return a < b;
+    case OP_ge_i: return a >= b ? -1 : 0;
+    case OP_gt_i: return a > b;
+    case OP_eq_i: return a == b;
+    case OP_ne_i: return a != b;
+    case OP_xor_i: return a ^ b;
+    case OP_land: return a != 0 && b != 0;
+    case OP_lor: return a != 0 || b != 0;
+    case OP_and_i: return a & b;
+    case OP_or_i: return a | b;
+  }
+  return 0;
+}
+
+// An int variable's value after its read's increment mode (1 and 3 step up,
+// 2 and 4 down, wrapping).
+inline int32_t IntStep(int32_t v, int inc) {
+  if (inc == 1 || inc == 3) return IntArith(OP_add_i, v, 1);
+  if (inc == 2 || inc == 4) return IntArith(OP_sub_i, v, 1);
+  return v;
+}
+
+// The two-operand instruction an int compound assignment to a variable or an
+// element applies (given its keeping form), 0 for the others. Division by 0
+// and remainder by 0 or -1 are the two-operand instructions' own.
+constexpr uint16_t CompoundArith(uint16_t keep) {
+  switch (keep) {
+    case OP_mulset_i: return OP_mul_i;
+    case OP_divset_i: return OP_div_i;
+    case OP_modset_i: return OP_mod_i;
+    case OP_addset_i: return OP_add_i;
+    case OP_subset_i: return OP_sub_i;
+    case OP_shlset_i: return OP_shl_i;
+    case OP_shrset_i: return OP_shr_i;
+    case OP_andset_i: return OP_and_i;
+    case OP_xorset_i: return OP_xor_i;
+    case OP_orset_i: return OP_or_i;
+    case OP_emulset_i: return OP_mul_i;
+    case OP_edivset_i: return OP_div_i;
+    case OP_emodset_i: return OP_mod_i;
+    case OP_eaddset_i: return OP_add_i;
+    case OP_esubset_i: return OP_sub_i;
+    case OP_eshlset_i: return OP_shl_i;
+    case OP_eshrset_i: return OP_shr_i;
+    case OP_eandset_i: return OP_and_i;
+    case OP_exorset_i: return OP_xor_i;
+    case OP_eorset_i: return OP_or_i;
+  }
+  return 0;
+}
 
 // Numeric views of a cell for arithmetic. Ints and floats use their payload;
 // references (never produced by well-formed code here) read as 0.
@@ -138,28 +203,7 @@ inline void Drop(Exec& x) {
 
 void BinaryInt(Exec& x, uint16_t op) {
   Cell& u = Under(x);
-  int32_t a = AsInt(u), b = AsInt(Top(x));
-  int32_t r = 0;
-  switch (op) {
-    case OP_mul_i: r = WrapMul(a, b); break;
-    case OP_div_i: r = IntDiv(a, b); break;
-    case OP_mod_i: r = IntMod(a, b); break;
-    case OP_add_i: r = WrapAdd(a, b); break;
-    case OP_sub_i: r = WrapSub(a, b); break;
-    case OP_shr_i: r = Sar(a, b); break;
-    case OP_shl_i: r = Shl(a, b); break;
-    case OP_le_i: r = a <= b; break;
-    case OP_lt_i: r = a < b; break;
-    case OP_ge_i: r = a >= b ? -1 : 0; break;
-    case OP_gt_i: r = a > b; break;
-    case OP_eq_i: r = a == b; break;
-    case OP_ne_i: r = a != b; break;
-    case OP_xor_i: r = a ^ b; break;
-    case OP_land: r = (a != 0 && b != 0); break;
-    case OP_lor: r = (a != 0 || b != 0); break;
-    case OP_and_i: r = a & b; break;
-    case OP_or_i: r = a | b; break;
-  }
+  int32_t r = IntArith(op, AsInt(u), AsInt(Top(x)));
   Drop(x);
   SetInt(u, r);
 }
@@ -296,7 +340,7 @@ void LoadScalar(Exec& x, int32_t* slot, bool is_float, int inc, int unary) {
     out = FloatCell(pre ? nv : old);
   } else {
     int32_t old = *slot;
-    int32_t nv = inc == 1 || inc == 3 ? WrapAdd(old, 1) : inc == 2 || inc == 4 ? WrapSub(old, 1) : old;
+    int32_t nv = IntStep(old, inc);
     StepValue(0, inc, &pre, &changed);
     if (changed) *slot = nv;
     out = IntCell(pre ? nv : old);
@@ -446,21 +490,15 @@ void OpAssign(Exec& x, uint16_t op, const uint8_t* o) {
       float rf = 0;
       bool is_float = false;
       switch (base_op) {
-        case OP_mulset_i: ri = WrapMul(vi, ti); break;
         case OP_mulset_f: rf = vf * tf; is_float = true; break;
-        case OP_divset_i: ri = IntDiv(vi, ti); break;
         case OP_divset_f: rf = FloatDiv(vf, tf); is_float = true; break;
-        case OP_modset_i: ri = ti == 0 ? 0 : IntMod(vi, ti); if (ti == 0) { SetInt(top, 0); goto done_no_store; } break;
-        case OP_addset_i: ri = WrapAdd(vi, ti); break;
+        case OP_modset_i: if (ti == 0) { SetInt(top, 0); goto done_no_store; } ri = IntMod(vi, ti); break;
         case OP_addset_f: rf = vf + tf; is_float = true; break;
-        case OP_subset_i: ri = WrapSub(vi, ti); break;
         case OP_subset_f: rf = vf - tf; is_float = true; break;
-        case OP_shlset_i: ri = Shl(vi, ti); break;
-        case OP_shrset_i: ri = Sar(vi, ti); break;
-        case OP_andset_i: ri = vi & ti; break;
-        case OP_xorset_i: ri = vi ^ ti; break;
-        case OP_orset_i: ri = vi | ti; break;
-        default: return Fault(x, "undefined assignment");
+        default:
+          if (!CompoundArith(base_op)) return Fault(x, "undefined assignment");
+          ri = IntArith(CompoundArith(base_op), vi, ti);
+          break;
       }
       // T keeps its kind and takes the result's bits.
       if (IsRefKind(top.kind)) ReleaseCell(top);
@@ -541,21 +579,15 @@ void OpAssignElement(Exec& x, uint16_t op, const uint8_t* o) {
     auto put_f = [&](float v) { std::memcpy(&ei, &v, 4); };
     switch (base_op) {
       case OP_eset_i: case OP_eset_f: ei = t.i; break;  // the payload unchanged
-      case OP_emulset_i: ei = WrapMul(ei, ti); SetInt(t, ei); break;
       case OP_emulset_f: put_f(ef * tf); break;
-      case OP_edivset_i: ei = ti == 0 ? WrapMul(ei, 10000) : IntDiv(ei, ti); break;
       case OP_edivset_f: put_f(tf == 0.0f ? ef * 10000.0f : ef / tf); break;
-      case OP_emodset_i: ei = ti == 0 ? 0 : IntMod(ei, ti); break;
-      case OP_eaddset_i: ei = WrapAdd(ei, ti); break;
       case OP_eaddset_f: put_f(ef + tf); break;
-      case OP_esubset_i: ei = WrapSub(ei, ti); break;
       case OP_esubset_f: put_f(ef - tf); break;
-      case OP_eshlset_i: ei = Shl(ei, ti); break;
-      case OP_eshrset_i: ei = Sar(ei, ti); break;
-      case OP_eandset_i: ei &= ti; break;
-      case OP_exorset_i: ei ^= ti; break;
-      case OP_eorset_i: ei |= ti; break;
-      default: return Fault(x, "undefined element assignment");
+      default:
+        if (!CompoundArith(base_op)) return Fault(x, "undefined element assignment");
+        ei = IntArith(CompoundArith(base_op), ei, ti);
+        if (base_op == OP_emulset_i) SetInt(t, ei);  // the product also replaces T
+        break;
     }
   }
   if (pop) Drop(x);
@@ -828,8 +860,10 @@ inline Cell* FastVar(Cell* stack, int32_t base, int32_t limit, int scope, const 
 // switch compiles to one table jump.
 enum FastOp : uint8_t {
   F_none, F_push_i, F_load, F_set_i, F_add_i, F_sub_i, F_mul_i, F_lt_i, F_le_i, F_gt_i, F_ge_i,
-  F_eq_i, F_ne_i, F_and_i, F_or_i, F_xor_i, F_jmp, F_jt, F_jf, F_pop, F_call, F_ret, F_args, F_line
+  F_eq_i, F_ne_i, F_and_i, F_or_i, F_xor_i, F_jmp, F_jt, F_jf, F_pop, F_call, F_ret, F_args, F_line,
+  F_setop, kFastOps
 };
+static_assert(kFastOps <= 32, "the fusion table keeps one bit per fast opcode");
 
 struct FastTable {
   uint8_t op[65536] = {};  // every 16-bit code, so the lookup needs no bounds check
@@ -857,9 +891,36 @@ struct FastTable {
     op[OP_ret] = F_ret;
     op[OP_args] = F_args;
     op[OP_line] = F_line;
+    for (uint16_t keep : {OP_mulset_i, OP_divset_i, OP_addset_i, OP_subset_i, OP_shlset_i, OP_shrset_i, OP_andset_i,
+                          OP_xorset_i, OP_orset_i})
+      op[keep] = op[PopForm(keep)] = F_setop;
   }
 };
 const FastTable g_fast;
+
+// The fused pairs of the opcode table: for every second instruction, one bit
+// per fast opcode that may run fused with it. Empty while fusion is off.
+struct FuseTable {
+  uint32_t firsts[kOpcodeLimit] = {};
+};
+FuseTable MakeFuseTable(bool on) {
+  FuseTable t;
+  if (!on) return t;
+#define VELNOR_FUSE_PAIR(first, second) t.firsts[OP_##second] |= 1u << g_fast.op[OP_##first];
+  VELNOR_FUSED_PAIRS(VELNOR_FUSE_PAIR)
+#undef VELNOR_FUSE_PAIR
+  return t;
+}
+bool FusionWanted() {
+  const char* v = std::getenv("VELNOR_FUSION");
+  return !(v && std::strcmp(v, "0") == 0);
+}
+FuseTable g_fuse = MakeFuseTable(FusionWanted());
+
+// True when the instruction at `next` runs fused after fast opcode `first`.
+inline bool Fuses(uint8_t first, uint16_t next) {
+  return next < kOpcodeLimit && (g_fuse.firsts[next] >> first & 1u) != 0;
+}
 
 // The longest fixed-size instruction the fast path handles. Within this
 // distance of the end of the code everything takes the general path, which
@@ -934,20 +995,19 @@ void RunFast(Thread* t, Frame* f) {
     int32_t top = f->top;
     const int32_t base = f->base;
     const int32_t push_limit = t->stack_cap - 8;  // a push at or above this grows the stack first
-#define BINARY_INT(expr)                                                                    \
+#define BINARY_INT(name)                                                                    \
   {                                                                                         \
     if (top - base < 2 || (stack[top - 1].kind | stack[top - 2].kind) != kInt) goto out;    \
-    int32_t b = stack[top - 1].i, a = stack[top - 2].i;                                     \
-    stack[top - 2].i = (expr);                                                              \
+    stack[top - 2].i = IntArith(OP_##name, stack[top - 2].i, stack[top - 1].i);             \
     --top;                                                                                  \
     ip += kLenNone;                                                                         \
     NEXT();                                                                                 \
   }
-#define COMPARE_INT(expr)                                                                   \
+#define COMPARE_INT(name)                                                                   \
   {                                                                                         \
     if (top - base < 2 || (stack[top - 1].kind | stack[top - 2].kind) != kInt) goto out;    \
-    int32_t b = stack[top - 1].i, a = stack[top - 2].i;                                     \
-    r = (expr);                                                                             \
+    r = IntArith(OP_##name, stack[top - 2].i, stack[top - 1].i);                            \
+    cmp = F_##name;                                                                         \
     top -= 2;                                                                               \
     ip += kLenNone;                                                                         \
     goto compared;                                                                          \
@@ -957,9 +1017,11 @@ void RunFast(Thread* t, Frame* f) {
     static const void* const kDispatch[] = {
         &&op_none, &&op_push_i, &&op_load, &&op_set_i, &&op_add_i, &&op_sub_i, &&op_mul_i, &&op_lt_i,
         &&op_le_i, &&op_gt_i, &&op_ge_i, &&op_eq_i, &&op_ne_i, &&op_and_i, &&op_or_i, &&op_xor_i,
-        &&op_jmp, &&op_jt, &&op_jf, &&op_pop, &&op_call, &&op_ret, &&op_args, &&op_line};
+        &&op_jmp, &&op_jt, &&op_jf, &&op_pop, &&op_call, &&op_ret, &&op_args, &&op_line, &&op_setop};
+    static_assert(sizeof kDispatch / sizeof kDispatch[0] == kFastOps);
     uint16_t code;
-    int32_t r;  // a comparison's result on its way to `compared`
+    int32_t r;    // a comparison's result on its way to `compared`
+    uint8_t cmp;  // and the comparison that made it
 #define NEXT()                               \
   do {                                       \
     if (ip > fast_end) goto out;             \
@@ -974,21 +1036,29 @@ void RunFast(Thread* t, Frame* f) {
           // A constant met at once by int arithmetic or a comparison with the
           // value below it (`i + 1`, `n < 2`) is used where it stands, saving
           // a dispatch. ip <= fast_end, so the next opcode is inside the code.
+          const uint16_t next = GetU16(ip + kLenPushI);
+          if (!Fuses(F_push_i, next)) goto push_constant;
+          if (g_fast.op[next] == F_setop) {
+            if (end - ip < kLenPushI + kLenVar) goto push_constant;
+            // `@flag += 1;`: the constant goes straight into the variable.
+            Cell* v = FastVar(stack, base, top, FlagScope(GetU16(ip + kLenPushI + 2)), ip + kLenPushI + 2);
+            if (!v || v->kind != kInt) goto push_constant;
+            v->i = IntArith(CompoundArith(KeepForm(next)), v->i, k);
+            v->hash = GetU32(ip + kLenPushI + 4);
+            v->scope = static_cast<int16_t>(FlagScope(GetU16(ip + kLenPushI + 2)));
+            ip += kLenPushI + kLenVar;
+            NEXT();
+          }
           if (top - base >= 1 && stack[top - 1].kind == kInt) {
             int32_t a = stack[top - 1].i;
-            switch (GetU16(ip + kLenPushI)) {
-              case OP_add_i: stack[top - 1].i = WrapAdd(a, k); ip += kLenPushI + kLenNone; NEXT();
-              case OP_sub_i: stack[top - 1].i = WrapSub(a, k); ip += kLenPushI + kLenNone; NEXT();
-              case OP_lt_i: r = a < k; break;
-              case OP_le_i: r = a <= k; break;
-              case OP_gt_i: r = a > k; break;
-              case OP_ge_i: r = a >= k ? -1 : 0; break;
-              case OP_eq_i: r = a == k; break;
-              case OP_ne_i: r = a != k; break;
-              default: goto push_constant;
-            }
-            --top;
             ip += kLenPushI + kLenNone;
+            if (next == OP_add_i || next == OP_sub_i) {
+              stack[top - 1].i = IntArith(next, a, k);
+              NEXT();
+            }
+            r = IntArith(next, a, k);
+            cmp = g_fast.op[next];
+            --top;
             goto compared;
           }
         push_constant:
@@ -1013,13 +1083,11 @@ void RunFast(Thread* t, Frame* f) {
           Cell* v = FastVar(stack, base, top, FlagScope(flags), o);
           if (!v || v->kind != kInt) goto out;
           int inc = FlagIncMode(flags);
-          int32_t old = v->i, now = old;
-          if (inc == 1 || inc == 3) now = WrapAdd(old, 1);
-          else if (inc == 2 || inc == 4) now = WrapSub(old, 1);
+          int32_t old = v->i, now = IntStep(old, inc);
           v->i = now;
           // `i++;` as a statement: the pop that follows drops the value, so
           // it is never pushed.
-          if (inc != 0 && GetU16(ip + kLenVar) == OP_pop) {
+          if (inc != 0 && Fuses(F_load, GetU16(ip + kLenVar))) {
             ip += kLenVar + kLenNone;
             NEXT();
           }
@@ -1027,34 +1095,39 @@ void RunFast(Thread* t, Frame* f) {
           ip += kLenVar;
           NEXT();
         }
-      op_set_i: {
+      op_set_i:
+      op_setop: {
+          // An int into an int variable: plain, or compound with its old value.
           if (top - base < 1 || stack[top - 1].kind != kInt) goto out;
           const uint8_t* o = ip + 2;
           int scope = FlagScope(GetU16(o));
           Cell* v = FastVar(stack, base, top - 1, scope, o);
           if (!v || v->kind != kInt) goto out;
+          const uint16_t keep = KeepForm(code);
+          int32_t result = keep == OP_set_i ? stack[top - 1].i : IntArith(CompoundArith(keep), v->i, stack[top - 1].i);
+          v->i = result;
           v->hash = GetU32(o + 2);
           v->scope = static_cast<int16_t>(scope);
-          v->i = stack[top - 1].i;
-          if (code == OP_set_i_pop) --top;
+          if (kProps.op[code].pops_result) --top;
+          else stack[top - 1].i = result;
           ip += kLenVar;
           NEXT();
         }
-      op_add_i: BINARY_INT(WrapAdd(a, b))
-      op_sub_i: BINARY_INT(WrapSub(a, b))
-      op_mul_i: BINARY_INT(WrapMul(a, b))
-      op_lt_i: COMPARE_INT(a < b)
-      op_le_i: COMPARE_INT(a <= b)
-      op_gt_i: COMPARE_INT(a > b)
-      op_ge_i: COMPARE_INT(a >= b ? -1 : 0)
-      op_eq_i: COMPARE_INT(a == b)
-      op_ne_i: COMPARE_INT(a != b)
+      op_add_i: BINARY_INT(add_i)
+      op_sub_i: BINARY_INT(sub_i)
+      op_mul_i: BINARY_INT(mul_i)
+      op_lt_i: COMPARE_INT(lt_i)
+      op_le_i: COMPARE_INT(le_i)
+      op_gt_i: COMPARE_INT(gt_i)
+      op_ge_i: COMPARE_INT(ge_i)
+      op_eq_i: COMPARE_INT(eq_i)
+      op_ne_i: COMPARE_INT(ne_i)
       // A comparison's result r, its operands already taken off the stack
       // and ip past it. A conditional jump that follows at once is decided
       // here, without pushing r (`while (i < n)`, `if (n < 2)`); any other
       // instruction, or a jump the jump handler must refuse, finds r pushed.
       compared:
-          if (ip <= fast_end && (GetU16(ip) == OP_jf || GetU16(ip) == OP_jt)) {
+          if (ip <= fast_end && Fuses(cmp, GetU16(ip))) {
             bool take = (r != 0) == (GetU16(ip) == OP_jt);
             int64_t target = (ip + kLenJump - begin) + static_cast<int64_t>(GetI32(ip + 2));
             if (!take) {
@@ -1068,9 +1141,9 @@ void RunFast(Thread* t, Frame* f) {
           }
           stack[top++] = IntCell(r);
           NEXT();
-      op_and_i: BINARY_INT(a & b)
-      op_or_i: BINARY_INT(a | b)
-      op_xor_i: BINARY_INT(a ^ b)
+      op_and_i: BINARY_INT(and_i)
+      op_or_i: BINARY_INT(or_i)
+      op_xor_i: BINARY_INT(xor_i)
       op_jmp:
       op_jt:
       op_jf: {
@@ -1171,15 +1244,7 @@ void ExecuteSlice(Thread* t) {
     const uint8_t* o = ins.operands;
     x.f->ip = ip + ins.length;
     switch (op) {
-      case OP_add_i:
-        if ((Top(x).kind | Under(x).kind) == kInt) {
-          Under(x).i = WrapAdd(Under(x).i, Top(x).i);
-          --x.f->top;
-        } else {
-          BinaryInt(x, op);
-        }
-        break;
-      case OP_sub_i: case OP_lt_i: case OP_le_i: case OP_gt_i: case OP_ge_i: case OP_eq_i: case OP_ne_i:
+      case OP_add_i: case OP_sub_i: case OP_lt_i: case OP_le_i: case OP_gt_i: case OP_ge_i: case OP_eq_i: case OP_ne_i:
       case OP_mul_i: case OP_div_i: case OP_mod_i: case OP_shr_i: case OP_shl_i: case OP_xor_i:
       case OP_land: case OP_lor: case OP_and_i: case OP_or_i:
         BinaryInt(x, op);
@@ -1312,5 +1377,7 @@ void ExecuteSlice(Thread* t) {
     if (main) g_vm.slice = kSliceFinished;
   }
 }
+
+void SetFusion(bool on) { g_fuse = MakeFuseTable(on); }
 
 }  // namespace rt

@@ -233,6 +233,19 @@ enum OpTraits : uint8_t { kYields = 1 };
 
 #define VELNOR_ALL_OPS(X) VELNOR_OPS(X) VELNOR_POP_OPS(X)
 
+// Instruction fusion: pairs that the interpreter may run as one step, the
+// first one's result going straight into the second without being pushed
+// (`i + 1`, `while (i < n)`, `@flag += 1`, `i++;`). Each pair acts exactly as
+// its two parts; fusion can be switched off (VELNOR_FUSION=0), and the
+// bytecode fuzz target runs every input both ways.
+#define VELNOR_COMPARE_JUMP(X, cmp) X(cmp, jt) X(cmp, jf)
+#define VELNOR_FUSED_PAIRS(X)                                                                  \
+  X(push_i, add_i) X(push_i, sub_i) X(push_i, lt_i) X(push_i, le_i) X(push_i, gt_i)            \
+  X(push_i, ge_i) X(push_i, eq_i) X(push_i, ne_i) X(push_i, addset_i_pop) X(push_i, subset_i_pop) \
+  VELNOR_COMPARE_JUMP(X, lt_i) VELNOR_COMPARE_JUMP(X, le_i) VELNOR_COMPARE_JUMP(X, gt_i)        \
+  VELNOR_COMPARE_JUMP(X, ge_i) VELNOR_COMPARE_JUMP(X, eq_i) VELNOR_COMPARE_JUMP(X, ne_i)        \
+  X(load, pop)
+
 enum Opcode : uint16_t {
 #define VELNOR_ENUM_OP(code, name, form, effect, traits, meaning) OP_##name = code,
   VELNOR_ALL_OPS(VELNOR_ENUM_OP)
