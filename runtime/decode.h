@@ -60,7 +60,7 @@ inline DecodeStatus DecodeInstruction(const uint8_t* code, size_t size, size_t a
   out->op = base::GetU16(p);
   out->operands = p + 2;
   out->length = 2;
-  uint8_t form = out->op < kOpcodeLimit ? kForms.form[out->op] : kNoForm;
+  uint8_t form = out->op < kOpcodeLimit ? kProps.op[out->op].form : kNoForm;
   if (form == kNoForm) return DecodeStatus::kUndefined;
   out->form = static_cast<OperandForm>(form);
   size_t left = size - at - 2;
@@ -86,6 +86,20 @@ inline DecodeStatus DecodeInstruction(const uint8_t* code, size_t size, size_t a
   }
   out->length = static_cast<uint32_t>(2 + fixed + items);
   return DecodeStatus::kOk;
+}
+
+// The cells a decoded instruction takes from the stack (its stack effect with
+// the counts its operands give); the interpreter checks them all at once
+// before running it. A control code's arguments are the control code's own.
+inline int CellsTaken(const Instruction& ins) {
+  switch (kProps.op[ins.op].effect) {
+    case kFxDrop: case kFxUnary: return 1;
+    case kFxBinary: return 2;
+    case kFxIndexed: return FlagIndices(ins.Flags());
+    case kFxElement: case kFxElementPop: return FlagIndices(ins.Flags()) + 1;
+    case kFxCall: case kFxCallDrop: return ins.Argc();
+    default: return 0;
+  }
 }
 
 // True for the forms whose operands are jump offsets.

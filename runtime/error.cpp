@@ -78,6 +78,9 @@ void ScriptError(const char* format, ...) {
 }
 
 void ScriptErrorAlways(const char* format, ...) {
+  // The run mode becomes development for good: this error is shown and
+  // logged in either mode, and the program only leaves it through Cancel.
+  base::SetDevMode(true);
   va_list ap;
   va_start(ap, format);
   std::string message = base::FormatV(format, ap, 2047);

@@ -13,7 +13,8 @@ namespace rt {
 // line, then the Retry/Cancel box. Returns on Retry; Cancel ends the program
 // with exit code -1 after the exit hook. Silent in release mode.
 void ScriptError(const char* format, ...);
-// The same, shown even in release mode (the function-not-found error).
+// The same, raised after switching the run mode to development, so that it is
+// shown and logged even in release mode (the function-not-found error).
 void ScriptErrorAlways(const char* format, ...);
 
 }  // namespace rt

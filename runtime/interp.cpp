@@ -7,6 +7,7 @@
 // and pops never reach below the frame's base. A violation is reported as a
 // script error at the instruction and ends the thread.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/bytes.h"
@@ -46,6 +47,70 @@ int32_t IntMod(int32_t u, int32_t t) {
   return u % t;
 }
 float FloatDiv(float u, float t) { return t == 0.0f ? u / 0.00001f : u / t; }
+
+// The meaning of every int two-operand instruction, written once: the general
+// path, the fast path, fused pairs and compound assignments compute through
+// it. Called with a constant op it folds to the one operation.
+inline int32_t IntArith(uint16_t op, int32_t a, int32_t b) {
+  switch (op) {
+    case OP_mul_i: return WrapMul(a, b);
+    case OP_div_i: return IntDiv(a, b);
+    case OP_mod_i: return IntMod(a, b);
+    case OP_add_i: return WrapAdd(a, b);
+    case OP_sub_i: return WrapSub(a, b);
+    case OP_shr_i: return Sar(a, b);
+    case OP_shl_i: return Shl(a, b);
+    case OP_le_i: return a <= b;
+    case OP_lt_i: return a < b;
+    case OP_ge_i: return a >= b ? -1 : 0;
+    case OP_gt_i: return a > b;
+    case OP_eq_i: return a == b;
+    case OP_ne_i: return a != b;
+    case OP_xor_i: return a ^ b;
+    case OP_land: return a != 0 && b != 0;
+    case OP_lor: return a != 0 || b != 0;
+    case OP_and_i: return a & b;
+    case OP_or_i: return a | b;
+  }
+  return 0;
+}
+
+// An int variable's value after its read's increment mode (1 and 3 step up,
+// 2 and 4 down, wrapping).
+inline int32_t IntStep(int32_t v, int inc) {
+  if (inc == 1 || inc == 3) return IntArith(OP_add_i, v, 1);
+  if (inc == 2 || inc == 4) return IntArith(OP_sub_i, v, 1);
+  return v;
+}
+
+// The two-operand instruction an int compound assignment to a variable or an
+// element applies (given its keeping form), 0 for the others. Division by 0
+// and remainder by 0 or -1 are the two-operand instructions' own.
+constexpr uint16_t CompoundArith(uint16_t keep) {
+  switch (keep) {
+    case OP_mulset_i: return OP_mul_i;
+    case OP_divset_i: return OP_div_i;
+    case OP_modset_i: return OP_mod_i;
+    case OP_addset_i: return OP_add_i;
+    case OP_subset_i: return OP_sub_i;
+    case OP_shlset_i: return OP_shl_i;
+    case OP_shrset_i: return OP_shr_i;
+    case OP_andset_i: return OP_and_i;
+    case OP_xorset_i: return OP_xor_i;
+    case OP_orset_i: return OP_or_i;
+    case OP_emulset_i: return OP_mul_i;
+    case OP_edivset_i: return OP_div_i;
+    case OP_emodset_i: return OP_mod_i;
+    case OP_eaddset_i: return OP_add_i;
+    case OP_esubset_i: return OP_sub_i;
+    case OP_eshlset_i: return OP_shl_i;
+    case OP_eshrset_i: return OP_shr_i;
+    case OP_eandset_i: return OP_and_i;
+    case OP_exorset_i: return OP_xor_i;
+    case OP_eorset_i: return OP_or_i;
+  }
+  return 0;
+}
 
 // Numeric views of a cell for arithmetic. Ints and floats use their payload;
 // references (never produced by well-formed code here) read as 0.
@@ -138,28 +203,7 @@ inline void Drop(Exec& x) {
 
 void BinaryInt(Exec& x, uint16_t op) {
   Cell& u = Under(x);
-  int32_t a = AsInt(u), b = AsInt(Top(x));
-  int32_t r = 0;
-  switch (op) {
-    case OP_mul_i: r = WrapMul(a, b); break;
-    case OP_div_i: r = IntDiv(a, b); break;
-    case OP_mod_i: r = IntMod(a, b); break;
-    case OP_add_i: r = WrapAdd(a, b); break;
-    case OP_sub_i: r = WrapSub(a, b); break;
-    case OP_shr_i: r = Sar(a, b); break;
-    case OP_shl_i: r = Shl(a, b); break;
-    case OP_le_i: r = a <= b; break;
-    case OP_lt_i: r = a < b; break;
-    case OP_ge_i: r = a >= b ? -1 : 0; break;
-    case OP_gt_i: r = a > b; break;
-    case OP_eq_i: r = a == b; break;
-    case OP_ne_i: r = a != b; break;
-    case OP_xor_i: r = a ^ b; break;
-    case OP_land: r = (a != 0 && b != 0); break;
-    case OP_lor: r = (a != 0 || b != 0); break;
-    case OP_and_i: r = a & b; break;
-    case OP_or_i: r = a | b; break;
-  }
+  int32_t r = IntArith(op, AsInt(u), AsInt(Top(x)));
   Drop(x);
   SetInt(u, r);
 }
@@ -296,7 +340,7 @@ void LoadScalar(Exec& x, int32_t* slot, bool is_float, int inc, int unary) {
     out = FloatCell(pre ? nv : old);
   } else {
     int32_t old = *slot;
-    int32_t nv = inc == 1 || inc == 3 ? WrapAdd(old, 1) : inc == 2 || inc == 4 ? WrapSub(old, 1) : old;
+    int32_t nv = IntStep(old, inc);
     StepValue(0, inc, &pre, &changed);
     if (changed) *slot = nv;
     out = IntCell(pre ? nv : old);
@@ -336,7 +380,6 @@ bool PopIndices(Exec& x, int n, int32_t* idx) {
     Fault(x, "array access without indices");
     return false;
   }
-  if (!Need(x, n)) return false;
   for (int k = n - 1; k >= 0; --k) {
     idx[k] = AsInt(Top(x));
     Drop(x);
@@ -402,8 +445,8 @@ void OpLoadElement(Exec& x, const uint8_t* o) {
 
 // Assignment to a variable (0x1b0..0x200, and the popping forms).
 void OpAssign(Exec& x, uint16_t op, const uint8_t* o) {
-  bool pop = op >= 0x210;
-  uint16_t base_op = pop ? static_cast<uint16_t>(op - 0x60) : op;
+  bool pop = kProps.op[op].pops_result;
+  uint16_t base_op = KeepForm(op);
   uint16_t flags = GetU16(o);
   uint32_t hash = GetU32(o + 2);
   HintSlot hint(const_cast<uint8_t*>(o + 6));
@@ -447,21 +490,15 @@ void OpAssign(Exec& x, uint16_t op, const uint8_t* o) {
       float rf = 0;
       bool is_float = false;
       switch (base_op) {
-        case OP_mulset_i: ri = WrapMul(vi, ti); break;
         case OP_mulset_f: rf = vf * tf; is_float = true; break;
-        case OP_divset_i: ri = IntDiv(vi, ti); break;
         case OP_divset_f: rf = FloatDiv(vf, tf); is_float = true; break;
-        case OP_modset_i: ri = ti == 0 ? 0 : IntMod(vi, ti); if (ti == 0) { SetInt(top, 0); goto done_no_store; } break;
-        case OP_addset_i: ri = WrapAdd(vi, ti); break;
+        case OP_modset_i: if (ti == 0) { SetInt(top, 0); goto done_no_store; } ri = IntMod(vi, ti); break;
         case OP_addset_f: rf = vf + tf; is_float = true; break;
-        case OP_subset_i: ri = WrapSub(vi, ti); break;
         case OP_subset_f: rf = vf - tf; is_float = true; break;
-        case OP_shlset_i: ri = Shl(vi, ti); break;
-        case OP_shrset_i: ri = Sar(vi, ti); break;
-        case OP_andset_i: ri = vi & ti; break;
-        case OP_xorset_i: ri = vi ^ ti; break;
-        case OP_orset_i: ri = vi | ti; break;
-        default: return Fault(x, "undefined assignment");
+        default:
+          if (!CompoundArith(base_op)) return Fault(x, "undefined assignment");
+          ri = IntArith(CompoundArith(base_op), vi, ti);
+          break;
       }
       // T keeps its kind and takes the result's bits.
       if (IsRefKind(top.kind)) ReleaseCell(top);
@@ -497,13 +534,12 @@ done_no_store:
 
 // Assignment to an array element (0x270..0x2c0, and the popping forms).
 void OpAssignElement(Exec& x, uint16_t op, const uint8_t* o) {
-  bool pop = op >= 0x2d0;
-  uint16_t base_op = pop ? static_cast<uint16_t>(op - 0x60) : op;
+  bool pop = kProps.op[op].pops_result;
+  uint16_t base_op = KeepForm(op);
   uint16_t flags = GetU16(o);
   HintSlot hint(const_cast<uint8_t*>(o + 6));
   int32_t idx[3];
   if (!PopIndices(x, FlagIndices(flags), idx)) return;
-  if (!Need(x, 1)) return;
   Arr* a = ElementArray(x, flags, GetU32(o + 2), &hint.v);
   x.f = CurFrame();
   if (x.t->state < 0) return;
@@ -543,21 +579,15 @@ void OpAssignElement(Exec& x, uint16_t op, const uint8_t* o) {
     auto put_f = [&](float v) { std::memcpy(&ei, &v, 4); };
     switch (base_op) {
       case OP_eset_i: case OP_eset_f: ei = t.i; break;  // the payload unchanged
-      case OP_emulset_i: ei = WrapMul(ei, ti); SetInt(t, ei); break;
       case OP_emulset_f: put_f(ef * tf); break;
-      case OP_edivset_i: ei = ti == 0 ? WrapMul(ei, 10000) : IntDiv(ei, ti); break;
       case OP_edivset_f: put_f(tf == 0.0f ? ef * 10000.0f : ef / tf); break;
-      case OP_emodset_i: ei = ti == 0 ? 0 : IntMod(ei, ti); break;
-      case OP_eaddset_i: ei = WrapAdd(ei, ti); break;
       case OP_eaddset_f: put_f(ef + tf); break;
-      case OP_esubset_i: ei = WrapSub(ei, ti); break;
       case OP_esubset_f: put_f(ef - tf); break;
-      case OP_eshlset_i: ei = Shl(ei, ti); break;
-      case OP_eshrset_i: ei = Sar(ei, ti); break;
-      case OP_eandset_i: ei &= ti; break;
-      case OP_exorset_i: ei ^= ti; break;
-      case OP_eorset_i: ei |= ti; break;
-      default: return Fault(x, "undefined element assignment");
+      default:
+        if (!CompoundArith(base_op)) return Fault(x, "undefined element assignment");
+        ei = IntArith(CompoundArith(base_op), ei, ti);
+        if (base_op == OP_emulset_i) SetInt(t, ei);  // the product also replaces T
+        break;
     }
   }
   if (pop) Drop(x);
@@ -576,31 +606,49 @@ struct CallTarget {
 };
 std::vector<CallTarget> g_call_targets;
 
-bool ResolveCall(Exec& x, uint8_t* cache_slot, uint32_t hash, CodeAddr* out) {
+// The cached target of a call instruction, or null when the slot holds none
+// that is still good for this hash and this calling code.
+const CallTarget* CachedCall(const uint8_t* cache_slot, uint32_t hash, const CodeBlock* caller) {
   uint32_t slot = GetU32(cache_slot);
-  if (slot != 0 && slot <= g_call_targets.size()) {
-    const CallTarget& c = g_call_targets[slot - 1];
-    if (c.hash == hash && c.caller == x.f->code && c.epoch == CodeEpoch()) {
-      *out = c.target;
-      return true;
-    }
-  }
-  *out = FindFunction(hash);
-  if (g_call_targets.size() < 0x7FFFFFFF) {
-    g_call_targets.push_back({hash, x.f->code, *out, CodeEpoch()});
-    base::PutU32(cache_slot, static_cast<uint32_t>(g_call_targets.size()));
-  }
-  return true;
+  if (slot == 0 || slot > g_call_targets.size()) return nullptr;
+  const CallTarget& c = g_call_targets[slot - 1];
+  return c.hash == hash && c.caller == caller && c.epoch == CodeEpoch() ? &c : nullptr;
+}
+
+void RememberCall(uint8_t* cache_slot, uint32_t hash, const CodeBlock* caller, const CodeAddr& target) {
+  if (g_call_targets.size() >= 0x7FFFFFFF) return;
+  g_call_targets.push_back({hash, caller, target, CodeEpoch()});
+  base::PutU32(cache_slot, static_cast<uint32_t>(g_call_targets.size()));
+}
+
+// Takes back a frame opened for a call that cannot go on: the caller's
+// arguments and argc cell are its own again.
+void CloseOpenedFrame(Exec& x, int argc) {
+  --x.t->depth;
+  x.f = CurFrame();
+  x.f->top += argc + 1;
 }
 
 void OpCall(Exec& x, bool discard, const Instruction& ins) {
   uint16_t argc = ins.Argc();
-  if (!Need(x, argc)) return;
-  CodeAddr target;
-  ResolveCall(x, ins.CacheSlot(), ins.Hash(), &target);
-  x.f = CurFrame();
-  if (target.offset >= target.code->size) return Fault(x, "call target outside the object");
-  x.f = OpenFrame(x.t, target, argc, discard);
+  if (const CallTarget* c = CachedCall(ins.CacheSlot(), ins.Hash(), x.f->code)) {
+    if (c->target.offset >= c->target.code->size) return Fault(x, "call target outside the object");
+    x.f = OpenFrame(x.t, c->target, argc, discard);
+    return;
+  }
+  // The lookup runs from the new frame, which starts at the caller's place:
+  // an unknown function is reported one level deeper than the call.
+  const CodeBlock* caller = x.f->code;
+  CodeAddr here{x.f->code, static_cast<uint32_t>(x.f->ip - x.f->code->bytes)};
+  Frame* callee = OpenFrame(x.t, here, argc, discard);
+  x.f = callee;
+  CodeAddr target = FindFunction(ins.Hash());
+  RememberCall(ins.CacheSlot(), ins.Hash(), caller, target);
+  if (target.offset >= target.code->size) {
+    CloseOpenedFrame(x, argc);
+    return Fault(x, "call target outside the object");
+  }
+  SetFrameCode(callee, target);
 }
 
 void OpArgs(Exec& x, const Instruction& ins) {
@@ -680,7 +728,6 @@ void DoReturn(Thread* t) {
 namespace {
 
 void OpSwitchCompare(Exec& x, uint16_t op, int32_t offset) {
-  if (!Need(x, 1)) return;
   Cell* v = FindVariable(0x11F91FD3u, kThreadScope, nullptr);
   Cell& t = Top(x);
   int c;
@@ -704,7 +751,6 @@ void OpSwitchCompare(Exec& x, uint16_t op, int32_t offset) {
 }
 
 void OpSwitch(Exec& x, int32_t offset) {
-  if (!Need(x, 1)) return;
   Cell src = Top(x);
   src.hash = 0x11F91FD3u;
   src.scope = kThreadScope;
@@ -762,8 +808,6 @@ void OpTakeDeferred(Exec& x) {
 
 void OpJumpTable(Exec& x, const Instruction& ins) {
   int n = ins.count;
-  if (n == 0) return Fault(x, "truncated jump table");  // no entry to fall back on
-  if (!Need(x, 1)) return;
   int32_t i = AsInt(Top(x));
   Drop(x);
   if (i < 0 || i >= n) i = n - 1;
@@ -816,8 +860,10 @@ inline Cell* FastVar(Cell* stack, int32_t base, int32_t limit, int scope, const 
 // switch compiles to one table jump.
 enum FastOp : uint8_t {
   F_none, F_push_i, F_load, F_set_i, F_add_i, F_sub_i, F_mul_i, F_lt_i, F_le_i, F_gt_i, F_ge_i,
-  F_eq_i, F_ne_i, F_and_i, F_or_i, F_xor_i, F_jmp, F_jt, F_jf, F_pop, F_call, F_ret, F_args, F_line
+  F_eq_i, F_ne_i, F_and_i, F_or_i, F_xor_i, F_jmp, F_jt, F_jf, F_pop, F_call, F_ret, F_args, F_line,
+  F_setop, kFastOps
 };
+static_assert(kFastOps <= 32, "the fusion table keeps one bit per fast opcode");
 
 struct FastTable {
   uint8_t op[65536] = {};  // every 16-bit code, so the lookup needs no bounds check
@@ -845,9 +891,36 @@ struct FastTable {
     op[OP_ret] = F_ret;
     op[OP_args] = F_args;
     op[OP_line] = F_line;
+    for (uint16_t keep : {OP_mulset_i, OP_divset_i, OP_addset_i, OP_subset_i, OP_shlset_i, OP_shrset_i, OP_andset_i,
+                          OP_xorset_i, OP_orset_i})
+      op[keep] = op[PopForm(keep)] = F_setop;
   }
 };
 const FastTable g_fast;
+
+// The fused pairs of the opcode table: for every second instruction, one bit
+// per fast opcode that may run fused with it. Empty while fusion is off.
+struct FuseTable {
+  uint32_t firsts[kOpcodeLimit] = {};
+};
+FuseTable MakeFuseTable(bool on) {
+  FuseTable t;
+  if (!on) return t;
+#define VELNOR_FUSE_PAIR(first, second) t.firsts[OP_##second] |= 1u << g_fast.op[OP_##first];
+  VELNOR_FUSED_PAIRS(VELNOR_FUSE_PAIR)
+#undef VELNOR_FUSE_PAIR
+  return t;
+}
+bool FusionWanted() {
+  const char* v = std::getenv("VELNOR_FUSION");
+  return !(v && std::strcmp(v, "0") == 0);
+}
+FuseTable g_fuse = MakeFuseTable(FusionWanted());
+
+// True when the instruction at `next` runs fused after fast opcode `first`.
+inline bool Fuses(uint8_t first, uint16_t next) {
+  return next < kOpcodeLimit && (g_fuse.firsts[next] >> first & 1u) != 0;
+}
 
 // The longest fixed-size instruction the fast path handles. Within this
 // distance of the end of the code everything takes the general path, which
@@ -868,16 +941,12 @@ static_assert(FixedLength(OP_set_i) == kLenVar && FixedLength(OP_pop) == kLenNon
 // OpCall. False when the general path must resolve it. Kept out of the loop's
 // body, whose other handlers run faster when it stays small.
 [[gnu::noinline]] bool FastCall(Thread* t, Frame* f, uint8_t* ip, int32_t top) {
-  uint32_t slot = GetU32(ip + 6);
-  if (slot == 0 || slot > g_call_targets.size()) return false;
-  const CallTarget& c = g_call_targets[slot - 1];
+  const CallTarget* c = CachedCall(ip + 6, GetU32(ip + 2), f->code);
   uint16_t argc = GetU16(ip + 10);
-  if (c.hash != GetU32(ip + 2) || c.caller != f->code || c.epoch != CodeEpoch() ||
-      c.target.offset >= c.target.code->size || top - f->base < argc)
-    return false;
+  if (!c || c->target.offset >= c->target.code->size || top - f->base < argc) return false;
   f->ip = ip + kLenCall;
   f->top = top;
-  OpenFrame(t, c.target, argc, GetU16(ip) == OP_callp);
+  OpenFrame(t, c->target, argc, GetU16(ip) == OP_callp);
   return true;
 }
 
@@ -926,20 +995,19 @@ void RunFast(Thread* t, Frame* f) {
     int32_t top = f->top;
     const int32_t base = f->base;
     const int32_t push_limit = t->stack_cap - 8;  // a push at or above this grows the stack first
-#define BINARY_INT(expr)                                                                    \
+#define BINARY_INT(name)                                                                    \
   {                                                                                         \
     if (top - base < 2 || (stack[top - 1].kind | stack[top - 2].kind) != kInt) goto out;    \
-    int32_t b = stack[top - 1].i, a = stack[top - 2].i;                                     \
-    stack[top - 2].i = (expr);                                                              \
+    stack[top - 2].i = IntArith(OP_##name, stack[top - 2].i, stack[top - 1].i);             \
     --top;                                                                                  \
     ip += kLenNone;                                                                         \
     NEXT();                                                                                 \
   }
-#define COMPARE_INT(expr)                                                                   \
+#define COMPARE_INT(name)                                                                   \
   {                                                                                         \
     if (top - base < 2 || (stack[top - 1].kind | stack[top - 2].kind) != kInt) goto out;    \
-    int32_t b = stack[top - 1].i, a = stack[top - 2].i;                                     \
-    r = (expr);                                                                             \
+    r = IntArith(OP_##name, stack[top - 2].i, stack[top - 1].i);                            \
+    cmp = F_##name;                                                                         \
     top -= 2;                                                                               \
     ip += kLenNone;                                                                         \
     goto compared;                                                                          \
@@ -949,9 +1017,11 @@ void RunFast(Thread* t, Frame* f) {
     static const void* const kDispatch[] = {
         &&op_none, &&op_push_i, &&op_load, &&op_set_i, &&op_add_i, &&op_sub_i, &&op_mul_i, &&op_lt_i,
         &&op_le_i, &&op_gt_i, &&op_ge_i, &&op_eq_i, &&op_ne_i, &&op_and_i, &&op_or_i, &&op_xor_i,
-        &&op_jmp, &&op_jt, &&op_jf, &&op_pop, &&op_call, &&op_ret, &&op_args, &&op_line};
+        &&op_jmp, &&op_jt, &&op_jf, &&op_pop, &&op_call, &&op_ret, &&op_args, &&op_line, &&op_setop};
+    static_assert(sizeof kDispatch / sizeof kDispatch[0] == kFastOps);
     uint16_t code;
-    int32_t r;  // a comparison's result on its way to `compared`
+    int32_t r;    // a comparison's result on its way to `compared`
+    uint8_t cmp;  // and the comparison that made it
 #define NEXT()                               \
   do {                                       \
     if (ip > fast_end) goto out;             \
@@ -966,21 +1036,29 @@ void RunFast(Thread* t, Frame* f) {
           // A constant met at once by int arithmetic or a comparison with the
           // value below it (`i + 1`, `n < 2`) is used where it stands, saving
           // a dispatch. ip <= fast_end, so the next opcode is inside the code.
+          const uint16_t next = GetU16(ip + kLenPushI);
+          if (!Fuses(F_push_i, next)) goto push_constant;
+          if (g_fast.op[next] == F_setop) {
+            if (end - ip < kLenPushI + kLenVar) goto push_constant;
+            // `@flag += 1;`: the constant goes straight into the variable.
+            Cell* v = FastVar(stack, base, top, FlagScope(GetU16(ip + kLenPushI + 2)), ip + kLenPushI + 2);
+            if (!v || v->kind != kInt) goto push_constant;
+            v->i = IntArith(CompoundArith(KeepForm(next)), v->i, k);
+            v->hash = GetU32(ip + kLenPushI + 4);
+            v->scope = static_cast<int16_t>(FlagScope(GetU16(ip + kLenPushI + 2)));
+            ip += kLenPushI + kLenVar;
+            NEXT();
+          }
           if (top - base >= 1 && stack[top - 1].kind == kInt) {
             int32_t a = stack[top - 1].i;
-            switch (GetU16(ip + kLenPushI)) {
-              case OP_add_i: stack[top - 1].i = WrapAdd(a, k); ip += kLenPushI + kLenNone; NEXT();
-              case OP_sub_i: stack[top - 1].i = WrapSub(a, k); ip += kLenPushI + kLenNone; NEXT();
-              case OP_lt_i: r = a < k; break;
-              case OP_le_i: r = a <= k; break;
-              case OP_gt_i: r = a > k; break;
-              case OP_ge_i: r = a >= k ? -1 : 0; break;
-              case OP_eq_i: r = a == k; break;
-              case OP_ne_i: r = a != k; break;
-              default: goto push_constant;
-            }
-            --top;
             ip += kLenPushI + kLenNone;
+            if (next == OP_add_i || next == OP_sub_i) {
+              stack[top - 1].i = IntArith(next, a, k);
+              NEXT();
+            }
+            r = IntArith(next, a, k);
+            cmp = g_fast.op[next];
+            --top;
             goto compared;
           }
         push_constant:
@@ -1005,13 +1083,11 @@ void RunFast(Thread* t, Frame* f) {
           Cell* v = FastVar(stack, base, top, FlagScope(flags), o);
           if (!v || v->kind != kInt) goto out;
           int inc = FlagIncMode(flags);
-          int32_t old = v->i, now = old;
-          if (inc == 1 || inc == 3) now = WrapAdd(old, 1);
-          else if (inc == 2 || inc == 4) now = WrapSub(old, 1);
+          int32_t old = v->i, now = IntStep(old, inc);
           v->i = now;
           // `i++;` as a statement: the pop that follows drops the value, so
           // it is never pushed.
-          if (inc != 0 && GetU16(ip + kLenVar) == OP_pop) {
+          if (inc != 0 && Fuses(F_load, GetU16(ip + kLenVar))) {
             ip += kLenVar + kLenNone;
             NEXT();
           }
@@ -1019,34 +1095,39 @@ void RunFast(Thread* t, Frame* f) {
           ip += kLenVar;
           NEXT();
         }
-      op_set_i: {
+      op_set_i:
+      op_setop: {
+          // An int into an int variable: plain, or compound with its old value.
           if (top - base < 1 || stack[top - 1].kind != kInt) goto out;
           const uint8_t* o = ip + 2;
           int scope = FlagScope(GetU16(o));
           Cell* v = FastVar(stack, base, top - 1, scope, o);
           if (!v || v->kind != kInt) goto out;
+          const uint16_t keep = KeepForm(code);
+          int32_t result = keep == OP_set_i ? stack[top - 1].i : IntArith(CompoundArith(keep), v->i, stack[top - 1].i);
+          v->i = result;
           v->hash = GetU32(o + 2);
           v->scope = static_cast<int16_t>(scope);
-          v->i = stack[top - 1].i;
-          if (code == OP_set_i_pop) --top;
+          if (kProps.op[code].pops_result) --top;
+          else stack[top - 1].i = result;
           ip += kLenVar;
           NEXT();
         }
-      op_add_i: BINARY_INT(WrapAdd(a, b))
-      op_sub_i: BINARY_INT(WrapSub(a, b))
-      op_mul_i: BINARY_INT(WrapMul(a, b))
-      op_lt_i: COMPARE_INT(a < b)
-      op_le_i: COMPARE_INT(a <= b)
-      op_gt_i: COMPARE_INT(a > b)
-      op_ge_i: COMPARE_INT(a >= b ? -1 : 0)
-      op_eq_i: COMPARE_INT(a == b)
-      op_ne_i: COMPARE_INT(a != b)
+      op_add_i: BINARY_INT(add_i)
+      op_sub_i: BINARY_INT(sub_i)
+      op_mul_i: BINARY_INT(mul_i)
+      op_lt_i: COMPARE_INT(lt_i)
+      op_le_i: COMPARE_INT(le_i)
+      op_gt_i: COMPARE_INT(gt_i)
+      op_ge_i: COMPARE_INT(ge_i)
+      op_eq_i: COMPARE_INT(eq_i)
+      op_ne_i: COMPARE_INT(ne_i)
       // A comparison's result r, its operands already taken off the stack
       // and ip past it. A conditional jump that follows at once is decided
       // here, without pushing r (`while (i < n)`, `if (n < 2)`); any other
       // instruction, or a jump the jump handler must refuse, finds r pushed.
       compared:
-          if (ip <= fast_end && (GetU16(ip) == OP_jf || GetU16(ip) == OP_jt)) {
+          if (ip <= fast_end && Fuses(cmp, GetU16(ip))) {
             bool take = (r != 0) == (GetU16(ip) == OP_jt);
             int64_t target = (ip + kLenJump - begin) + static_cast<int64_t>(GetI32(ip + 2));
             if (!take) {
@@ -1060,9 +1141,9 @@ void RunFast(Thread* t, Frame* f) {
           }
           stack[top++] = IntCell(r);
           NEXT();
-      op_and_i: BINARY_INT(a & b)
-      op_or_i: BINARY_INT(a | b)
-      op_xor_i: BINARY_INT(a ^ b)
+      op_and_i: BINARY_INT(and_i)
+      op_or_i: BINARY_INT(or_i)
+      op_xor_i: BINARY_INT(xor_i)
       op_jmp:
       op_jt:
       op_jf: {
@@ -1150,57 +1231,53 @@ void ExecuteSlice(Thread* t) {
       ScriptError(SJ("コード[%04X]は定義されていません"), ins.op);
       continue;
     }
+    // A jump table without entries has none to fall back on: as damaged as
+    // one cut short.
+    if (decoded == DecodeStatus::kOk && ins.form == kFormTable && ins.count == 0) decoded = DecodeStatus::kTruncatedItems;
     if (decoded != DecodeStatus::kOk) {
       Fault(x, DecodeFault(decoded, ins.form));
       break;
     }
+    // Every cell the instruction takes is checked here, once.
+    if (!Need(x, CellsTaken(ins))) break;
     const uint16_t op = ins.op;
     const uint8_t* o = ins.operands;
     x.f->ip = ip + ins.length;
     switch (op) {
-      case OP_add_i:
-        if (!Need(x, 2)) break;
-        if ((Top(x).kind | Under(x).kind) == kInt) {
-          Under(x).i = WrapAdd(Under(x).i, Top(x).i);
-          --x.f->top;
-        } else {
-          BinaryInt(x, op);
-        }
-        break;
-      case OP_sub_i: case OP_lt_i: case OP_le_i: case OP_gt_i: case OP_ge_i: case OP_eq_i: case OP_ne_i:
+      case OP_add_i: case OP_sub_i: case OP_lt_i: case OP_le_i: case OP_gt_i: case OP_ge_i: case OP_eq_i: case OP_ne_i:
       case OP_mul_i: case OP_div_i: case OP_mod_i: case OP_shr_i: case OP_shl_i: case OP_xor_i:
       case OP_land: case OP_lor: case OP_and_i: case OP_or_i:
-        if (Need(x, 2)) BinaryInt(x, op);
+        BinaryInt(x, op);
         break;
       case OP_mul_f: case OP_div_f: case OP_add_f: case OP_sub_f: case OP_le_f: case OP_lt_f:
       case OP_ge_f: case OP_gt_f: case OP_eq_f: case OP_ne_f:
-        if (Need(x, 2)) BinaryFloat(x, op);
+        BinaryFloat(x, op);
         break;
       case OP_add_s: case OP_le_s: case OP_lt_s: case OP_ge_s: case OP_gt_s: case OP_eq_s: case OP_ne_s:
-        if (Need(x, 2)) BinaryString(x, op);
+        BinaryString(x, op);
         break;
       case OP_eq_ia: case OP_eq_fa: case OP_eq_sa: case OP_ne_ia: case OP_ne_fa: case OP_ne_sa:
-        if (Need(x, 2)) BinaryIdentity(x, op);
+        BinaryIdentity(x, op);
         break;
       case OP_lnot:
-        if (Need(x, 1)) SetInt(Top(x), !IsRefKind(Top(x).kind) && Top(x).i == 0);
+        SetInt(Top(x), !IsRefKind(Top(x).kind) && Top(x).i == 0);
         break;
       case OP_bnot:
-        if (Need(x, 1)) SetInt(Top(x), ~AsInt(Top(x)));
+        SetInt(Top(x), ~AsInt(Top(x)));
         break;
       case OP_neg_i:
-        if (Need(x, 1)) SetInt(Top(x), WrapSub(0, AsInt(Top(x))));
+        SetInt(Top(x), WrapSub(0, AsInt(Top(x))));
         break;
       case OP_neg_f:
-        if (Need(x, 1)) SetFloat(Top(x), -AsFloat(Top(x)));
+        SetFloat(Top(x), -AsFloat(Top(x)));
         break;
       case OP_nop191: case OP_nop1a8: case OP_nop1a9:
         break;
       case OP_f2i:
-        if (Need(x, 1) && Top(x).kind == kFloat) SetInt(Top(x), FloatToInt(Top(x).f));
+        if (Top(x).kind == kFloat) SetInt(Top(x), FloatToInt(Top(x).f));
         break;
       case OP_i2f:
-        if (Need(x, 1) && Top(x).kind == kInt) SetFloat(Top(x), static_cast<float>(Top(x).i));
+        if (Top(x).kind == kInt) SetFloat(Top(x), static_cast<float>(Top(x).i));
         break;
       case OP_push_i:
         PushInt(GetI32(o));
@@ -1233,14 +1310,13 @@ void ExecuteSlice(Thread* t) {
         Jump(x, GetI32(o));
         break;
       case OP_jt: case OP_jf: {
-        if (!Need(x, 1)) break;
         bool truth = CellTruth(Top(x));
         Drop(x);
         if (truth == (op == OP_jt)) Jump(x, GetI32(o));
         break;
       }
       case OP_pop:
-        if (Need(x, 1)) Drop(x);
+        Drop(x);
         break;
       case OP_switch:
         OpSwitch(x, GetI32(o));
@@ -1249,7 +1325,7 @@ void ExecuteSlice(Thread* t) {
         OpSwitchCompare(x, op, GetI32(o));
         break;
       case OP_bcall: case OP_bcallp:
-        if (Need(x, GetU16(o + 4))) CallBuiltin(op == OP_bcallp);
+        CallBuiltin(op == OP_bcallp);
         break;
       case OP_line:
         OpLine(x, GetU16(o));
@@ -1287,9 +1363,9 @@ void ExecuteSlice(Thread* t) {
         OpJumpTable(x, ins);
         break;
       default:
-        if (op >= OP_set_i && op <= OP_orset_i_pop) {
-          if (Need(x, 1)) OpAssign(x, op, o);
-        } else if (op >= OP_eset_i && op <= OP_eorset_i_pop) {
+        if (KeepForm(op) >= OP_set_i && KeepForm(op) <= OP_orset_i) {
+          OpAssign(x, op, o);
+        } else if (KeepForm(op) >= OP_eset_i && KeepForm(op) <= OP_eorset_i) {
           OpAssignElement(x, op, o);
         }
         break;
@@ -1301,5 +1377,7 @@ void ExecuteSlice(Thread* t) {
     if (main) g_vm.slice = kSliceFinished;
   }
 }
+
+void SetFusion(bool on) { g_fuse = MakeFuseTable(on); }
 
 }  // namespace rt

@@ -6,7 +6,7 @@ namespace rt {
 namespace {
 
 const OpcodeInfo kTable[] = {
-#define VELNOR_INFO_OP(code, name, form, meaning) {code, #name, form, meaning},
+#define VELNOR_INFO_OP(code, name, form, effect, traits, meaning) {code, #name, form, effect, traits, meaning},
     VELNOR_ALL_OPS(VELNOR_INFO_OP)
 #undef VELNOR_INFO_OP
 };

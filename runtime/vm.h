@@ -211,6 +211,9 @@ void ResetClock();
 // --- the machine ---
 // Runs one slice of the thread (until it yields, switches or leaves).
 void ExecuteSlice(Thread* t);
+// Switches instruction fusion (the opcode table's fused pairs) on or off;
+// VELNOR_FUSION=0 in the environment starts with it off.
+void SetFusion(bool on);
 // The main loop: 2 load requested, 5 no thread left or return to start,
 // 0 the quit message was seen.
 int RunScripts();

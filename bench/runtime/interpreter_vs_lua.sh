@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Times the interpreter against Lua 5.4 on the same three pieces of work:
-# a 10-million-iteration loop over a local and a game variable, recursive
-# calls (fib 27), and string building (20,000 appends). Each program runs
-# three times; the best time counts. The time of an empty program is taken
-# off both sides, so that what is compared is the work, not the start-up of
-# a program that opens a window system, a sound device and fonts.
+# Times the interpreter against Lua 5.4 on the same pieces of work, each
+# written as its author would: the 10-million-iteration loop compiled from
+# source by velnor-compile, once with compound assignments and an increment
+# (`_s += _i; @g += 1; _i++;`) and once in plain form (`_s = _s + _i; ...`),
+# recursive calls (fib 32) and string building (20,000 appends). Each program
+# runs three times; the best time counts. The time of an empty program is
+# taken off both sides, so that what is compared is the work, not the
+# start-up of a program that opens a window system, a sound device and fonts.
+# VELNOR_FUSION=0 in the environment times the interpreter without fusion.
 #   bench/runtime/interpreter_vs_lua.sh BUILD_DIR
 set -euo pipefail
 bin=${1:-build}/bin
@@ -43,7 +46,25 @@ epilogue='  push_s "result"
   bcall system_end 0
   ret'
 
-declare -A velnor lua
+declare -A velnor lua source
+# Compiled from source: what velnor-compile writes for these statements.
+source[compound]='int _i = 0;
+int _s = 0;
+int @g;
+while (_i < 10000000) { _s += _i; @g += 1; _i++; }
+debugout("result", _s, @g);
+system_end();'
+lua[compound]='local i = 0; local s = 0; g = 0
+while i < 10000000 do s = s + i; g = g + 1; i = i + 1 end
+print(s, g)'
+source[plain]='int _i = 0;
+int _s = 0;
+int @g;
+while (_i < 10000000) { _s = _s + _i; @g = @g + 1; _i = _i + 1; }
+debugout("result", _s, @g);
+system_end();'
+lua[plain]=${lua[compound]}
+
 velnor[loop]='  locals i
 loop:
   load i local 0
@@ -63,10 +84,10 @@ lua[loop]='local i = 0; x = 0
 while i < 10000000 do x = x + i; i = i + 1 end
 print(x)'
 
-velnor[fib]='  push_i 27
+velnor[fib]='  push_i 32
   call "$fib@GLOBAL" 1'
 lua[fib]='local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
-print(fib(27))'
+print(fib(32))'
 
 velnor[strings]='  locals i s
 loop:
@@ -107,8 +128,13 @@ setup() {  # name: a game folder and a Lua file for the work of that name
   mkdir -p "$game/update"
   echo "development" > "$game/update/readme.txt"
   echo "TITLEBAR bench" > "$game/velnor.env"
-  printf '%s\n%s\n%s\n' "$prologue" "${velnor[$w]}" "$epilogue" > "$game/start.asm"
-  "$bin/velnor-asm" "$game/start.asm" -o "$game/start.mjo"
+  if [ -n "${source[$w]:-}" ]; then
+    printf 'func $init() { }\n%s\n' "${source[$w]}" > "$game/start.mjs"
+    "$bin/velnor-compile" "$game/start.mjs" -o "$game/start.mjo"
+  else
+    printf '%s\n%s\n%s\n' "$prologue" "${velnor[$w]}" "$epilogue" > "$game/start.asm"
+    "$bin/velnor-asm" "$game/start.asm" -o "$game/start.mjo"
+  fi
   printf '%s\n' "${lua[$w]}" > "$work/$w.lua"
 }
 
@@ -116,8 +142,9 @@ setup empty
 base_v=$(best_time "$bin/velnor" --headless "$work/empty")
 base_l=$(best_time lua5.4 "$work/empty.lua")
 printf 'empty programs: velnor %.3fs, lua %.3fs (taken off below)\n' "$base_v" "$base_l"
+printf 'load: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-8s %10s %10s %8s\n' work velnor lua ratio
-for w in loop fib strings; do
+for w in compound plain loop fib strings; do
   setup "$w"
   tv=$(echo "$(best_time "$bin/velnor" --headless "$work/$w") - $base_v" | bc -l)
   tl=$(echo "$(best_time lua5.4 "$work/$w.lua") - $base_l" | bc -l)

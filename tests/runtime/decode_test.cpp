@@ -203,4 +203,47 @@ TEST(Decode, JumpOperandsAreTheTableFormsOwn) {
   }
 }
 
+// Each assignment has its popping form, which takes the same cells and
+// leaves one fewer; the cells taken count the operands' argc and indices.
+TEST(Decode, StackEffectsAndPoppingForms) {
+  int pairs = 0;
+  for (const rt::OpcodeInfo* op : AllOpcodes()) {
+    const rt::OpProps* p = rt::Props(op->code);
+    ASSERT_NE(p, nullptr) << op->name;
+    if (!p->pops_result) continue;
+    ++pairs;
+    uint16_t keep = rt::KeepForm(op->code);
+    EXPECT_EQ(std::string(op->name), std::string(rt::FindOpcode(keep)->name) + "_pop");
+    EXPECT_EQ(rt::PopForm(keep), op->code) << op->name;
+    EXPECT_EQ(rt::FindOpcode(keep)->effect, op->effect == rt::kFxDrop ? rt::kFxUnary : rt::kFxElement) << op->name;
+  }
+  EXPECT_EQ(pairs, 39);
+  EXPECT_EQ(rt::PopForm(rt::OP_add_i), 0);
+  EXPECT_EQ(rt::KeepForm(rt::OP_add_i), rt::OP_add_i);
+  struct Taken {
+    uint16_t op;
+    uint16_t word;  // flags (indices in bits 11-12) or argc, where the form has one
+    int cells;
+  } kTaken[] = {
+      {rt::OP_add_i, 0, 2}, {rt::OP_push_i, 0, 0}, {rt::OP_set_i_pop, 0, 1}, {rt::OP_pop, 0, 1},
+      {rt::OP_load_elem, rt::MakeVarFlags(0, 0, 2), 2}, {rt::OP_eaddset_i_pop, rt::MakeVarFlags(0, 0, 3), 4},
+      {rt::OP_call, 5, 5}, {rt::OP_bcallp, 3, 3}, {rt::OP_case_eq, 0, 1}, {rt::OP_jtab, 0, 1},
+  };
+  for (const Taken& t : kTaken) {
+    std::vector<uint8_t> b = Encode(*rt::FindOpcode(t.op), 1);
+    if (t.op == rt::OP_call) base::PutU16(b.data() + 10, t.word);
+    else if (t.op == rt::OP_bcallp) base::PutU16(b.data() + 6, t.word);
+    else if (rt::FindOpcode(t.op)->form == rt::kFormVar) base::PutU16(b.data() + 2, t.word);
+    Instruction ins;
+    ASSERT_EQ(DecodeInstruction(b.data(), b.size(), 0, &ins), DecodeStatus::kOk);
+    EXPECT_EQ(rt::CellsTaken(ins), t.cells) << rt::FindOpcode(t.op)->name;
+  }
+}
+
+// Only builtins, shown messages, control codes and returns can end a slice.
+TEST(Decode, YieldingInstructions) {
+  const std::set<std::string> yielding = {"bcall", "bcallp", "show", "ctrl", "ret"};
+  for (const rt::OpcodeInfo* op : AllOpcodes()) EXPECT_EQ(rt::Yields(op->code), yielding.count(op->name) == 1) << op->name;
+}
+
 }  // namespace

@@ -114,10 +114,10 @@ TEST(Interpreter, OpcodeTable) {
 
 // The fast path handles some pairs of instructions in one step (a constant
 // with the operation that uses it, a comparison with the jump on it, an
-// increment whose value is dropped); each pair must act as its two parts.
+// increment whose value is dropped, a constant added to a variable); each
+// pair must act as its two parts, with fusion on and off.
 TEST(Interpreter, PairedInstructionsActAsTheirParts) {
-  vtest::Game g = vtest::MakeGame("pairs");
-  vtest::Assemble(g, "start", R"(
+  const std::string listing = R"(
 .entry main
 .function "$init@GLOBAL" init
 init:
@@ -136,6 +136,10 @@ loop:               ; while (i < 4) { i++; n += 10; }
   push_i 10
   add_i
   set_i_pop i local 0 hint=1
+  push_i 5
+  addset_i_pop i game "@g@GLOBAL"   ; created by the first pass
+  push_i 2
+  subset_i_pop i game "@g@GLOBAL"   ; 3 a pass: 12
   jmp loop
 done:
   load i local 0 hint=0 inc=3     ; pushes 4, leaves i at 5
@@ -158,8 +162,18 @@ ge_taken:
   add_i                           ; 45
   push_i 3
   sub_i                           ; 42
+  push_i 2
+  mulset_i i local 0 hint=1       ; 80, left as the value
+  add_i                           ; 122
+  push_i 3
+  xorset_i i game "@g@GLOBAL"     ; 12 ^ 3 = 15
   push_s "result"
-  bcall debugout 2
+  bcall debugout 3
+  pop
+  load i local 0 hint=1
+  load i game "@g@GLOBAL"
+  push_s "vars"
+  bcall debugout 3
   pop
   bcall system_end 0
   ret
@@ -168,10 +182,16 @@ wrong:
   bcall debugout 1
   bcall system_end 0
   ret
-)");
-  vtest::Run r = vtest::RunVelnor(g);
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.log, "result 42 \n");
+)";
+  for (const char* fusion : {"VELNOR_FUSION=1", "VELNOR_FUSION=0"}) {
+    vtest::Game g = vtest::MakeGame("pairs");
+    vtest::Assemble(g, "start", listing);
+    vtest::Launch launch;
+    launch.env = {fusion};
+    vtest::Run r = vtest::Play(g, launch);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.log, "result 15 122 \nvars 15 80 \n") << fusion;
+  }
 }
 
 // Calls: arguments arrive below the argument count, results replace them.
@@ -317,6 +337,48 @@ main:
             "組み込み関数[DEADBEEF]は定義されていません\n");
   // The box shows the same text.
   EXPECT_NE(r.err.find("box retry_cancel error: START.MJO(12) : コード[0999]は定義されていません"), std::string::npos);
+}
+
+// A call to an unknown function looks it up from the new frame, which starts
+// at the caller's place: the trace has one level more than the caller's. The
+// error is shown and logged in release mode too; Retry raises it again and
+// Cancel ends the program.
+TEST(Interpreter, UnknownFunctionTrace) {
+  const std::string listing = R"(
+.entry main
+.function "$init@GLOBAL" init
+.function "$f@GLOBAL" f
+init:
+  push_i 0
+  ret
+f:
+  line 9
+  callp "$nowhere@GLOBAL" 0
+  push_i 0
+  ret
+main:
+  line 5
+  push_i 0
+  bcall debugout 1
+  pop
+  callp "$f@GLOBAL" 0
+  bcall system_end 0
+  ret
+)";
+  const std::string hash = vtest::FunctionValue("$nowhere@GLOBAL").substr(2);
+  const std::string message = "関数 [" + hash +
+                              "] がメモリ上に発見できませんでした。\n関数が存在する場合には、$load_libraryを忘れていませんか？\n"
+                              "グループ指定(@～～)は正しく行われていますか？";
+  const std::string place = "START.MJO(5).START.MJO(9).START.MJO(9) : ";
+  for (bool dev : {true, false}) {
+    vtest::Game g = vtest::MakeGame(dev ? "unknown_dev" : "unknown_release", "", dev);
+    vtest::Assemble(g, "start", listing);
+    vtest::Run r = vtest::RunVelnor(g, {"--boxes=retry,cancel"});
+    EXPECT_EQ(r.exit_code, 255) << r.err;
+    // Release mode logs nothing before the error switches the mode.
+    EXPECT_EQ(r.log, std::string(dev ? "0 \n" : "") + place + message + "\n" + place + message + "\n") << dev;
+    EXPECT_NE(r.err.find("box retry_cancel error: " + place + "関数 [" + hash + "]"), std::string::npos) << r.err;
+  }
 }
 
 // Damaged bytecode is reported at its place and ends only its thread.

@@ -354,7 +354,7 @@ void Gen::PushDefault(int kind) {
 // been converted already). keep: leave the value on the stack.
 void Gen::StoreVar(const VarRef& v, bool keep) {
   static const uint16_t kSet[] = {OP_set_i, OP_set_f, OP_set_s, OP_set_ia, OP_set_fa, OP_set_sa};
-  e->Op(static_cast<uint16_t>(kSet[v.kind] + (keep ? 0 : 0x60)));
+  e->Op(keep ? kSet[v.kind] : PopForm(kSet[v.kind]));
   e->U16(MakeVarFlags(v.scope, v.kind));
   e->U32(v.hash);
   e->I16(v.hint);

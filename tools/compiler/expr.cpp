@@ -513,7 +513,7 @@ int Gen::GenAssign(Expr* x, bool want) {
     return kError;
   }
   if (tk == kKFloat) Convert(vk, kKFloat, x->b->pos, "");  // the float forms keep T's kind
-  e->Op(static_cast<uint16_t>(op + (want ? 0 : 0x60)));
+  e->Op(want ? op : PopForm(op));
   e->U16(MakeVarFlags(v.scope, tk));
   e->U32(v.hash);
   e->I16(v.hint);
@@ -553,7 +553,7 @@ int Gen::GenElementAssign(Expr* x, const VarRef& v, bool want) {
   if (IsNumeric(ek)) Convert(vk, ek, x->b->pos, "");
   int n = GenIndices(x->a, v);
   if (n < 0) return kError;
-  e->Op(static_cast<uint16_t>(op + (want ? 0 : 0x60)));
+  e->Op(want ? op : PopForm(op));
   e->U16(MakeVarFlags(v.scope, ek, n));
   e->U32(v.hash);
   e->I16(v.hint);
