@@ -24,6 +24,10 @@ int Interrupted(void* opaque) {
   return abort && abort->load() ? 1 : 0;
 }
 
+// Demuxer names as libavformat gives them ("mov" covers mp4, "matroska"
+// covers webm, "asf" covers wmv, "mpeg" is the .mpg program stream).
+constexpr const char* kMovieContainers = "mpeg,mpegts,mpegvideo,m4v,h264,hevc,avi,mov,asf,ogg,matroska,flv,rm";
+
 AVCodecContext* OpenDecoder(AVFormatContext* fmt, int index) {
   if (index < 0) return nullptr;
   const AVCodecParameters* par = fmt->streams[index]->codecpar;
@@ -102,6 +106,10 @@ bool OpenDemuxer(BoundedReader reader, Demuxer* d) {
   }
   d->fmt->pb = d->io;
   d->fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // Movie containers only. The probe also recognises still-image streams (a
+  // JPEG XL codestream of a hundred bytes crashed its library's decoder);
+  // none is a movie, so their decoders never see a game's file.
+  d->fmt->format_whitelist = av_strdup(kMovieContainers);
   d->fmt->probesize = kProbeBytes;
   d->fmt->max_analyze_duration = kAnalyseUs;
   d->fmt->interrupt_callback.callback = Interrupted;
