@@ -27,7 +27,10 @@ bool ParseFmt(const std::vector<uint8_t>& body, WaveFormat* f) {
   f->block_align = c.u16();
   f->bits = c.u16();
   if (!c.has(2)) return true;
-  size_t ext_size = std::min<size_t>(c.u16(), c.left());
+  // Two statements: as arguments of one call, left() could be taken before
+  // the size field is read and count its two bytes twice.
+  const size_t claimed = c.u16();
+  size_t ext_size = std::min<size_t>(claimed, c.left());
   base::ByteCursor ext(c.data + c.pos, ext_size);
   if (ext_size < 4) return true;
   f->samples_per_block = ext.u16();
