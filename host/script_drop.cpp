@@ -7,7 +7,6 @@
 // programs can reach it, and only the two compiler messages are taken from it.
 #include "host/script_drop.h"
 
-#include <spawn.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -25,10 +24,10 @@
 #include "movie/movie.h"
 #include "platform/cp932.h"
 #include "platform/file.h"
+#include "runtime/devsupport.h"
 #include "runtime/object.h"
 #include "runtime/vm.h"
 
-extern char** environ;
 
 namespace host {
 namespace {
@@ -72,36 +71,9 @@ bool OpenSocket() {
 
 // The compiler beside the source when there is one, else the one installed
 // with the runtime.
-std::string CompilerFor(const std::string& folder) {
-  std::string beside = folder + "/velnor-compile";
-  if (::access(beside.c_str(), X_OK) == 0) return beside;
-  return plat::ExecutableFolder() + "/velnor-compile";
-}
-
 pid_t StartCompiler(const std::string& source) {
-  size_t slash = source.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : source.substr(0, slash);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "VELNOR_MSG_SOCKET=", 18) != 0 && std::strncmp(*e, "VELNOR_COMPILE_OUTPUT=", 22) != 0)
-      env.push_back(*e);
-  env.push_back("VELNOR_MSG_SOCKET=" + g_drop.path);
-  std::string program = CompilerFor(folder);
-  std::vector<std::string> args = {program, "/f", "/t", "/d", "/txt", "/s" + source};
-  std::vector<char*> argv, envp;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  pid_t pid = -1;
-  if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-    std::fprintf(stderr, "velnor: cannot start the script compiler %s\n", program.c_str());
-    pid = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  pid_t pid = rt::SpawnCompiler(source, {"VELNOR_MSG_SOCKET=" + g_drop.path});
+  if (pid < 0) std::fprintf(stderr, "velnor: cannot start the script compiler for %s\n", source.c_str());
   return pid;
 }
 

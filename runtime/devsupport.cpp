@@ -95,6 +95,34 @@ std::string CompilerProgram(const std::string& source_folder_os) {
   return plat::ExecutableFolder() + "/velnor-compile";
 }
 
+}  // namespace
+
+pid_t SpawnCompiler(const std::string& source_os, const std::vector<std::string>& extra_env) {
+  size_t slash = source_os.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : source_os.substr(0, slash);
+  if (folder.empty()) folder = "/";
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "VELNOR_MSG_SOCKET=", 18) && std::strncmp(*e, "VELNOR_COMPILE_OUTPUT=", 22)) env.push_back(*e);
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  std::string program = CompilerProgram(folder);
+  std::vector<std::string> args = {program, "/f", "/t", "/d", "/txt", "/s" + source_os};
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+namespace {
+
 struct Child {
   pid_t pid = -1;
   int socket = -1;
@@ -108,12 +136,7 @@ Child StartCompiler(const std::string& source_cp932, const std::string& output_c
   std::string source_os, output_os;
   if (!vfs::OsPath(source_cp932.c_str(), &source_os)) return c;
   if (!output_cp932.empty()) vfs::OsPath(output_cp932.c_str(), &output_os);
-  size_t slash = source_os.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : source_os.substr(0, slash);
-  if (folder.empty()) folder = "/";
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "VELNOR_MSG_SOCKET=", 18) && std::strncmp(*e, "VELNOR_COMPILE_OUTPUT=", 22)) env.push_back(*e);
+  std::vector<std::string> extra;
   if (wait) {
     c.socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_un addr{};
@@ -122,21 +145,10 @@ Child StartCompiler(const std::string& source_cp932, const std::string& output_c
     std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", c.socket_path.c_str());
     ::unlink(c.socket_path.c_str());
     if (c.socket >= 0 && ::bind(c.socket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
-      env.push_back("VELNOR_MSG_SOCKET=" + c.socket_path);
+      extra.push_back("VELNOR_MSG_SOCKET=" + c.socket_path);
   }
-  if (!output_os.empty()) env.push_back("VELNOR_COMPILE_OUTPUT=" + output_os);
-  std::string program = CompilerProgram(folder);
-  std::vector<std::string> args = {program, "/f", "/t", "/d", "/txt", "/s" + source_os};
-  std::vector<char*> argv, envp;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  if (posix_spawn(&c.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) c.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
+  if (!output_os.empty()) extra.push_back("VELNOR_COMPILE_OUTPUT=" + output_os);
+  c.pid = SpawnCompiler(source_os, extra);
   return c;
 }
 
